@@ -1,0 +1,122 @@
+// The decoder module: the object that carries one run, the table of decoded
+// arrays and the index of the "extern " declarations in the source.
+//
+// One run: the entry sets SrcFileName and StartAddress, Decode() fills the
+// table from the source's ?C_INITSEG segment, WriteBinary() patches the
+// arrays into the image and WriteHeader() writes the C header.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct TTokenStream;
+
+// One initialised array: its name, address, element kind and initial bytes.
+class TDecodeSrcArray {
+public:
+    std::string Name;       // the token after "DW" in its record
+    int Address = 0;        // in external data memory, set through SetAddress
+    unsigned char Kind = 0; // bit 0: byte values seen, bit 1: word values seen
+    int Size = 0;           // number of data bytes, set through AllocData
+
+    void SetAddress(int address) { Address = address; }
+    // The data bytes; nullptr before the first AllocData.
+    unsigned char* GetData() { return Data.get(); }
+    const unsigned char* GetData() const { return Data.get(); }
+    // Replaces the data with a new buffer of `size` bytes (0 allowed).
+    void AllocData(int size);
+
+private:
+    std::unique_ptr<unsigned char[]> Data;
+};
+
+// The decoded arrays in the order of their records; owns every array.
+class TDecodeSrcArrays {
+public:
+    int Count() const { return static_cast<int>(List.size()); }
+    // The array at `index`, or nullptr when index >= Count().
+    TDecodeSrcArray* Get(int index) const;
+    // Appends the array and takes ownership; returns it. Its Name must not
+    // change afterwards (the name lookup is indexed).
+    TDecodeSrcArray* Add(std::unique_ptr<TDecodeSrcArray> array);
+    void Clear();
+    // The sum of Size over all arrays (wrapping at 32 bits).
+    int TotalSize() const;
+    // The first array in table order whose Name equals `name`, or nullptr.
+    const TDecodeSrcArray* FindFirstNamed(const std::string& name) const;
+
+    // Copies every array that fits the image into `buffer` (imageSize bytes)
+    // and reports the highest end among them; an array that does not fit is
+    // reported on the console and left out.
+    void PlaceInImage(unsigned char* buffer, int imageSize, int& highestEnd) const;
+    // Appends every header line after the first to `out` ("\n" line ends).
+    void WriteDeclarations(std::string& out, const std::string& sourcePath) const;
+
+private:
+    std::vector<std::unique_ptr<TDecodeSrcArray>> List;
+    std::unordered_map<std::string, int> FirstIndexByName;
+};
+
+// The "extern " declarations that the source states, looked up by name.
+class TSearchVariable {
+public:
+    explicit TSearchVariable(const std::string& sourcePath);
+    // Appends the declaration text of every source piece holding "extern ".
+    void LoadDeclarations(const std::string& sourcePath);
+    // True when a text declares `name`: the first occurrence of the name in
+    // it is followed by a blank, ';', '[', '(' or the end of the text. The
+    // first such text in source order is given in `declaration`; on a miss
+    // `declaration` is left as it was.
+    bool Find(std::string name, std::string& declaration);
+
+    const std::vector<std::string>& GetDeclarations() const { return Declarations; }
+
+private:
+    using TNameIndex = std::unordered_map<std::string_view, int>;
+    const TNameIndex& IndexForLength(size_t length);
+
+    std::vector<std::string> Declarations;
+    // Per name length: every name some text declares, with its first text.
+    std::unordered_map<size_t, TNameIndex> IndexByLength;
+};
+
+// One run of the tool: the start address, the source path and the table.
+class TDecodeSrc {
+public:
+    int StartAddress = 0;
+    std::string SrcFileName;
+    TDecodeSrcArrays Arrays;
+
+    // Stage operations, called once each in this order.
+    bool Decode();
+    void WriteBinary(const std::string& imagePath);
+    void WriteHeader(const std::string& headerPath);
+
+    // Token stream.
+    std::string NextToken(TTokenStream& stream);
+    bool SkipTo(const std::string& target, TTokenStream& stream);
+
+    // Operand values. The readers give false on failure, apart from the value,
+    // so that a genuine value of -1 is a value like any other.
+    bool ReadByteValue(TTokenStream& stream, int& value);
+    bool ReadWordValue(TTokenStream& stream, int& value);
+    static bool ParseHex(const std::string& token, int& value);
+    static bool ParseChar(const std::string& token, int& value);
+    bool ParseSymbol(const std::string& token, int& value) const;
+
+    // Initialisation records.
+    bool ReadStartAddress(TTokenStream& stream);
+    bool FindInitSeg(TTokenStream& stream);
+    bool ReadArray(TDecodeSrcArray& array, TTokenStream& stream);
+    bool ScanArrayData(unsigned char* data, int count, TTokenStream& stream, unsigned char& kind);
+
+    // Reads up to imageSize bytes of the existing image into `buffer`, giving
+    // the number read in `loaded`; false when it cannot be read.
+    bool LoadImage(const std::string& imagePath, unsigned char* buffer, int imageSize, int& loaded);
+
+private:
+    bool ReadOperand(TTokenStream& stream, const std::string& token, int& value) const;
+};

@@ -1,0 +1,157 @@
+// The init-segment decoder: finds "RSEG" "?C_INITSEG", reads the start record
+// and decodes every following record into an array of the table.
+//
+// A record is: "DB", the count (bit 5 selects the long form, whose low byte
+// follows after its own "DB"), "DW", the array's name, then values until the
+// count of bytes is reached: "DB" or "," introduces a byte value, "DW" a word
+// value stored high byte first. Any other token between values is skipped.
+
+#include "Console.h"
+#include "Decodesrcarrayunit.h"
+#include "FileSystem.h"
+#include "TextReader.h"
+#include "TokenReader.h"
+
+namespace {
+
+constexpr int kLongForm = 0x20;
+constexpr int kCountBits = 0x1F;
+constexpr unsigned char kByteValues = 1;
+constexpr unsigned char kWordValues = 2;
+
+}  // namespace
+
+bool TDecodeSrc::Decode() {
+    if (!fs::FileExists(SrcFileName)) {
+        console::Print("Error 016: File not found '%s'", SrcFileName.c_str());
+        return false;
+    }
+    std::unique_ptr<TTextReader> source = TTextReader::Open(SrcFileName);
+    if (!source) {
+        console::Print("Error 017: Cannot open '%s'\n", SrcFileName.c_str());
+        return false;
+    }
+    TTokenStream stream(*source);
+    Arrays.Clear();
+    if (!ReadStartAddress(stream)) return false;
+
+    // The arrays follow one another from the start address, without gaps.
+    // Unsigned arithmetic keeps a run of huge records defined (it wraps).
+    unsigned nextAddress = static_cast<unsigned>(StartAddress);
+    for (;;) {
+        auto array = std::make_unique<TDecodeSrcArray>();
+        if (!ReadArray(*array, stream)) break;
+        array->SetAddress(static_cast<int>(nextAddress));
+        nextAddress += static_cast<unsigned>(array->Size);
+        Arrays.Add(std::move(array));
+    }
+    return true;
+}
+
+bool TDecodeSrc::ReadStartAddress(TTokenStream& stream) {
+    if (!FindInitSeg(stream)) return false;
+    TDecodeSrcArray start;
+    if (!ReadArray(start, stream)) return false;
+    if (start.Name != "g_iStartAddress") {
+        console::Print("Error 015: g_iStartAddress not found");
+        return false;
+    }
+    if (start.Size < 2) {
+        console::Print("Error 014: g_iStartAddress needs 2 bytes\n");
+        return false;
+    }
+    const unsigned char* data = start.GetData();
+    const int value = data[0] * 256 + data[1];
+    if (value != 0xFFFF) StartAddress = value;  // 0xFFFF: follow the existing image
+    return true;
+}
+
+bool TDecodeSrc::FindInitSeg(TTokenStream& stream) {
+    for (;;) {
+        if (!SkipTo("RSEG", stream)) {
+            console::Print("Error 000: Not found 'RSEG ?C_INITSEG'\n");
+            return false;
+        }
+        if (NextToken(stream) == "?C_INITSEG") return true;
+    }
+}
+
+bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream) {
+    if (NextToken(stream) != "DB") return false;  // the end of the table
+
+    int first = 0;
+    if (!ReadWordValue(stream, first)) {
+        console::Print("Error 002: Check count invalidate ' %s '\n", stream.Line);
+        return false;
+    }
+    int count = first & kCountBits;
+    if ((first & kLongForm) != 0) {
+        if (NextToken(stream) != "DB") {
+            console::Print("Error 003: Check count invalidate ' %s '\n", stream.Line);
+            return false;
+        }
+        int second = 0;
+        if (!ReadWordValue(stream, second)) {
+            console::Print("Error 004: Check count invalidate ' %s '\n", stream.Line);
+            return false;
+        }
+        if (second < 0 || second > 0xFF) {
+            console::Print("Error 013: Check count invalidate ' %s '\n", stream.Line);
+            return false;
+        }
+        count = (count << 8) | second;
+    }
+    array.AllocData(count);
+
+    const std::string directive = NextToken(stream);
+    if (directive != "DW") {
+        console::Print("Error 005: Check Array Name ' %s ',%s != DW\n", stream.Line, directive.c_str());
+        return false;
+    }
+    array.Name = NextToken(stream);
+
+    unsigned char kind = 0;
+    if (!ScanArrayData(array.GetData(), count, stream, kind)) {
+        console::Print("Error 020 : Scan %s\n", array.Name.c_str());
+        return false;
+    }
+    array.Kind = kind;
+    return true;
+}
+
+bool TDecodeSrc::ScanArrayData(unsigned char* data, int count, TTokenStream& stream, unsigned char& kind) {
+    unsigned char flags = 0;
+    int stored = 0;
+    while (stored < count) {
+        const std::string token = NextToken(stream);
+        int value = 0;
+        if (token == "DB" || token == ",") {
+            flags |= kByteValues;
+            if (!ReadByteValue(stream, value)) {
+                console::Print("Error 006: Scan data ' %s '\n", stream.Line);
+                console::Print("           Scan data number %d,total number %d\n", stored, count);
+                return false;
+            }
+            data[stored++] = static_cast<unsigned char>(value & 0xFF);
+        } else if (token == "DW") {
+            flags |= kWordValues;
+            if (!ReadWordValue(stream, value)) {
+                console::Print("Error 007: Scan data ' %s '\n", stream.Line);
+                console::Print("           Scan data number %d,total number %d\n", stored, count);
+                return false;
+            }
+            if (stored + 2 > count) {
+                // Only the high byte would fit: refuse rather than drop a byte.
+                console::Print("Error 012: Word value exceeds array size ' %s '\n", stream.Line);
+                return false;
+            }
+            data[stored++] = static_cast<unsigned char>((value >> 8) & 0xFF);
+            data[stored++] = static_cast<unsigned char>(value & 0xFF);
+        } else if (token == "END") {
+            console::Print("Error 011: Unexpected end of file, scan data number %d,total number %d\n", stored, count);
+            return false;
+        }
+    }
+    kind = flags;
+    return true;
+}

@@ -1,0 +1,43 @@
+// The token reader: splits the assembly source into tokens across lines.
+//
+// Line level: a line is a NUL-terminated text of at most 511 characters. Blanks
+// (space, tab) separate tokens; NUL, line feed, carriage return and ';' end the
+// line's text (';' starts a comment); '+', ',' and '-' are tokens of their own;
+// an apostrophe, one character and an apostrophe form a quoted character;
+// every other run of characters is a word.
+//
+// Stream level: TDecodeSrc::NextToken hands out one token per request, reading
+// lines as needed, and "END" once the source is exhausted, for ever after. A
+// token that ended its line is delivered after the next line was loaded.
+#pragma once
+
+#include <string>
+
+class TTextReader;
+
+constexpr int LineBufferSize = 512;
+
+// Scan results, combined as flags.
+enum : int {
+    TokenFound = 1,  // a token was copied
+    EndOfLine = 2,   // the scan reached the end of the line's text
+};
+
+int SkipBlanks(const char* line, int& pos);
+int SkipTokenChars(const char* line, int& pos);
+// Finds the next token at or after pos, stores it in `token` and advances pos
+// past it. When the result is EndOfLine alone, `token` is left as it was.
+int GetToken(const char* line, std::string& token, int& pos);
+
+// The reading state of one decoding: the source, its current line and the
+// scan position in it.
+struct TTokenStream {
+    explicit TTokenStream(TTextReader& source) : Source(source) {}
+
+    TTextReader& Source;
+    char Line[LineBufferSize] = {};
+    int Pos = 0;
+    // Whether the token delivered last ended its line, so that Line already
+    // holds the line after it.
+    bool TokenEndedLine = false;
+};

@@ -1,0 +1,73 @@
+// The header writer: in the module that defines __MAIN__ every array is
+// defined at its fixed address, everywhere else it is declared extern. The
+// declaration is the source's own "extern " text where it has one, else it is
+// made from the array's kind and size.
+//
+// The header is a text file with CR LF line ends on every platform: every
+// "\n" becomes CR LF, also one inside a declaration taken from the source.
+
+#include "Console.h"
+#include "Decodesrcarrayunit.h"
+#include "FileReplacer.h"
+#include "HexFormat.h"
+
+#include <vector>
+
+namespace {
+
+struct TElementType {
+    const char* Text;
+    int Size;
+};
+
+TElementType ElementTypeOf(unsigned char kind) {
+    switch (kind) {
+        case 1: return {"unsigned char", 1};
+        case 2: return {"unsigned int ", 2};
+        default: return {"unkown type ", 1};
+    }
+}
+
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+void TDecodeSrcArrays::WriteDeclarations(std::string& out, const std::string& sourcePath) const {
+    std::vector<std::string> definitions;
+    std::vector<std::string> externs;
+    TSearchVariable index(sourcePath);
+    for (const auto& array : List) {
+        std::string declaration;
+        if (!index.Find(array->Name, declaration)) {
+            const TElementType type = ElementTypeOf(array->Kind);
+            declaration = std::string(type.Text) + " xdata " + array->Name + "[0x" +
+                          hex::IntToHex(array->Size / type.Size, 4) + "]";
+        }
+        definitions.push_back(declaration + " _at_ 0x" + hex::IntToHex(array->Address, 4) + ";");
+        externs.push_back("extern " + declaration + ";");
+    }
+    out += "//Use Memorys:0x" + hex::CommentHex(TotalSize()) + "\n\n";
+    out += "#ifdef __MAIN__\n";
+    for (const auto& line : definitions) out += line + "\n";
+    out += "\n#else          //#ifdef __MAIN__\n";
+    for (const auto& line : externs) out += line + "\n";
+    out += "\n#endif         //#ifdef __MAIN__\n";
+}
+
+void TDecodeSrc::WriteHeader(const std::string& headerPath) {
+    std::string text = "//Begin Address:0x" + hex::CommentHex(StartAddress) + "\n";
+    Arrays.WriteDeclarations(text, SrcFileName);
+    const std::string bytes = WithCrLf(text);
+    TFileReplacer out(headerPath);
+    if (!(out.Open() && out.Write(bytes.data(), bytes.size()) && out.Commit())) {
+        console::Print("Error 018: Cannot write '%s'\n", headerPath.c_str());
+    }
+}

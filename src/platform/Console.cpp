@@ -1,0 +1,43 @@
+#include "Console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace console {
+namespace {
+std::ostream* current = nullptr;
+}
+
+std::ostream& Stream() { return current ? *current : std::cout; }
+
+std::ostream* Redirect(std::ostream* stream) {
+    std::ostream* previous = current;
+    current = stream;
+    return previous;
+}
+
+void Print(const char* format, ...) {
+    char small[1024];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (length < 0) {
+        va_end(again);
+        return;
+    }
+    if (static_cast<size_t>(length) < sizeof small) {
+        Stream().write(small, length);
+    } else {
+        std::string large(static_cast<size_t>(length) + 1, '\0');
+        std::vsnprintf(&large[0], large.size(), format, again);
+        Stream().write(large.data(), length);
+    }
+    va_end(again);
+}
+
+}  // namespace console

@@ -1,0 +1,37 @@
+// Writes a file as a whole or not at all.
+//
+// The bytes go to a new temporary file in the target's directory; only once
+// every byte was written and that file was closed without error does it take
+// the target's place. On any failure the target stays byte for byte as it was
+// and the temporary file is removed. A target that is a directory, lies in a
+// missing directory or is read-only is never replaced.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class TFileReplacer {
+public:
+    explicit TFileReplacer(std::string target);
+    ~TFileReplacer();  // removes the temporary file unless committed
+    TFileReplacer(const TFileReplacer&) = delete;
+    TFileReplacer& operator=(const TFileReplacer&) = delete;
+
+    // Creates the temporary file; false when the target may not be replaced
+    // or the file cannot be created.
+    bool Open();
+
+    // Appends bytes; false once any write has failed.
+    bool Write(const void* data, size_t size);
+
+    // Closes the temporary file and renames it over the target.
+    bool Commit();
+
+private:
+    void Discard();
+
+    std::string Target;
+    std::string Temporary;
+    int Descriptor = -1;
+    bool Failed = false;
+};

@@ -1,0 +1,20 @@
+// The two hexadecimal forms of the header.
+#pragma once
+
+#include <string>
+
+namespace hex {
+
+// Upper-case digits, no prefix, zero-padded to at least `digits`; a negative
+// value is written as its 32-bit two's complement.
+std::string IntToHex(int value, int digits);
+
+}  // namespace hex
+
+namespace hex {
+
+// Lower-case digits, zero-padded to at least four, the value taken as an
+// unsigned 32-bit number (the conversion "%04x").
+std::string CommentHex(int value);
+
+}  // namespace hex

@@ -1,0 +1,27 @@
+// Runs a program as a child process and collects what it printed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct TRunOptions {
+    // The child's current directory; a relative program name is resolved
+    // from there.
+    std::string WorkingDir;
+    // POSIX only: a file-size limit (RLIMIT_FSIZE) for the child, with SIGXFSZ
+    // ignored, so that writes beyond it fail as on a full disk. 0: none.
+    long FileSizeLimit = 0;
+};
+
+struct TRunResult {
+    int ExitCode = -1;  // -1 when the program could not be started or died
+    std::string Out;
+    std::string Err;
+};
+
+TRunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const TRunOptions& options);
+
+}  // namespace testsupport

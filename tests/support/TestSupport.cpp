@@ -1,0 +1,105 @@
+#include "TestSupport.h"
+
+#include "ProgramPath.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace stdfs = std::filesystem;
+
+namespace testsupport {
+
+TTempDir::TTempDir() {
+    static std::atomic<unsigned> serial{0};
+    std::random_device random;
+    const stdfs::path base = stdfs::canonical(stdfs::temp_directory_path());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const stdfs::path dir = base / ("decodesrc-test-" + std::to_string(random()) + "-" + std::to_string(serial++));
+        if (stdfs::create_directory(dir)) {
+            Dir = dir.string() + static_cast<char>(stdfs::path::preferred_separator);
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary directory");
+}
+
+TTempDir::~TTempDir() {
+    std::error_code ignored;
+    // Give back write permission first, so that a test's read-only files go too.
+    for (auto it = stdfs::recursive_directory_iterator(Dir, ignored); it != stdfs::recursive_directory_iterator();
+         it.increment(ignored)) {
+        SetWritable(it->path().string(), true);
+    }
+    SetWritable(Dir, true);
+    stdfs::remove_all(Dir, ignored);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool Exists(const std::string& path) {
+    std::error_code ignored;
+    return stdfs::exists(path, ignored);
+}
+
+std::string ListDir(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : stdfs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    std::string list;
+    for (const auto& name : names) list += name + "\n";
+    return list;
+}
+
+void SetWritable(const std::string& path, bool writable) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    SetFileAttributesA(path.c_str(), writable ? (attributes & ~FILE_ATTRIBUTE_READONLY)
+                                              : (attributes | FILE_ATTRIBUTE_READONLY));
+#else
+    std::error_code ignored;
+    const auto write = stdfs::perms::owner_write | stdfs::perms::group_write | stdfs::perms::others_write;
+    stdfs::permissions(path, writable ? stdfs::perms::owner_write : write,
+                       writable ? stdfs::perm_options::add : stdfs::perm_options::remove, ignored);
+#endif
+}
+
+std::string ExecutableDir() {
+    const stdfs::path exe(program::ExecutablePath(nullptr));
+    return exe.parent_path().string() + static_cast<char>(stdfs::path::preferred_separator);
+}
+
+std::string ConsoleText(const std::string& text) {
+#ifdef _WIN32
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+#else
+    return text;
+#endif
+}
+
+}  // namespace testsupport

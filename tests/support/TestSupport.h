@@ -1,0 +1,54 @@
+// Helpers shared by the unit and end-to-end tests.
+#pragma once
+
+#include "Console.h"
+
+#include <sstream>
+#include <string>
+
+namespace testsupport {
+
+// A fresh, empty directory, removed with everything in it at the end.
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+
+    // The directory's full path, ending with the platform's separator.
+    const std::string& Path() const { return Dir; }
+    std::string operator/(const std::string& name) const { return Dir + name; }
+
+private:
+    std::string Dir;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+// The names of the entries of a directory, sorted.
+std::string ListDir(const std::string& dir);
+
+// Gives write permission to a path or takes it away (the read-only
+// attribute on Windows).
+void SetWritable(const std::string& path, bool writable);
+
+// The directory of the running test executable, with its separator.
+std::string ExecutableDir();
+
+// Collects everything printed to the console while it lives.
+class TConsoleCapture {
+public:
+    TConsoleCapture() : Redirect(Buffer) {}
+    std::string Text() const { return Buffer.str(); }
+
+private:
+    std::ostringstream Buffer;
+    console::TRedirect Redirect;
+};
+
+// The line ends the platform's console writes: "\n" becomes CR LF on Windows.
+std::string ConsoleText(const std::string& text);
+
+}  // namespace testsupport

@@ -1,0 +1,247 @@
+// The init-segment decoder: records, layout, and every numbered message with
+// the line it shows.
+
+#include "DecoderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#else
+#include <windows.h>
+#endif
+
+namespace {
+
+using testsupport::TDecoderFixture;
+
+const std::string kSeg = "\tRSEG\t?C_INITSEG\n";
+const std::string kStart = kSeg + "\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t0FFFFH\n";
+const std::string kSect = "           sSect \xA3\xBA";
+
+// "name@address kKind:bytes" for every array, in table order.
+std::string Describe(const TDecodeSrcArrays& arrays) {
+    std::string text;
+    for (int i = 0; i < arrays.Count(); ++i) {
+        const TDecodeSrcArray* a = arrays.Get(i);
+        char head[64];
+        std::snprintf(head, sizeof head, "%s%s@%04X k%d:", text.empty() ? "" : " ", a->Name.c_str(),
+                      static_cast<unsigned>(a->Address), a->Kind);
+        text += head;
+        for (int b = 0; b < a->Size; ++b) {
+            char byte[4];
+            std::snprintf(byte, sizeof byte, "%02X", a->GetData()[b]);
+            text += byte;
+        }
+    }
+    return text;
+}
+
+struct TDecodeCase {
+    const char* Name;
+    std::string Source;
+    bool Result;
+    int StartAddress;
+    std::string Table;
+    std::string Console;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TDecodeCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.Name)); }
+
+class DecodeTest : public testing::TestWithParam<TDecodeCase> {};
+
+TEST_P(DecodeTest, DecodesTheSegment) {
+    const TDecodeCase& c = GetParam();
+    TDecoderFixture f(c.Source);
+    f.Decoder.StartAddress = 0x0100;  // the default an image of 0x100 bytes gives
+    EXPECT_EQ(f.Decoder.Decode(), c.Result);
+    EXPECT_EQ(f.Decoder.StartAddress, c.StartAddress);
+    EXPECT_EQ(Describe(f.Decoder.Arrays), c.Table);
+    EXPECT_EQ(f.Console.Text(), c.Console);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, DecodeTest,
+    testing::Values(
+        TDecodeCase{"WorkedExample",
+                    "\tNAME\tAPP\n; C code before the segment\n" + kStart +
+                        "\tDB\t043H\n\tDW\tg_abTab\n\tDB\t001H,002H,003H\n"
+                        "\tDB\t044H\n\tDW\tg_awLim\n\tDW\t01234H\n\tDW\t05678H\n\tEND\n",
+                    true, 0x0100, "g_abTab@0100 k1:010203 g_awLim@0103 k2:12345678", ""},
+        TDecodeCase{"StartAddressFromTheRecord",
+                    kSeg + "DB 002H\nDW g_iStartAddress\nDB 012H,034H\nDB 1H\nDW a\nDB 0AAH\nEND\n", true, 0x1234,
+                    "a@1234 k1:AA", ""},
+        TDecodeCase{"ExtraStartBytesAreIgnored", kSeg + "DB 3H\nDW g_iStartAddress\nDB 0H,20H,99H\nEND\n", true,
+                    0x0020, "", ""},
+        TDecodeCase{"OnlyTheStartRecord", kSeg + "DB 002H\nDW g_iStartAddress\nDW 0200H\nEND\n", true, 0x0200, "",
+                    ""},
+        TDecodeCase{"OtherSegmentsArePassedOver",
+                    "RSEG ?XD?APP\nDB 5H\nRSEG\t?C_INITSEG\nDB 002H\nDW g_iStartAddress\nDW 0FFFFH\n"
+                    "DB 1H\nDW a\nDB 7H\n",
+                    true, 0x0100, "a@0100 k1:07", ""},
+        TDecodeCase{"SecondSegmentIsIgnored", kStart + "DB 1H\nDW a\nDB 7H\nEND\n" + kSeg + "DB 1H\nDW b\nDB 8H\n",
+                    true, 0x0100, "a@0100 k1:07", ""},
+        TDecodeCase{"Layout",
+                    kStart + "DB 5H\nDW a\nDB 1H,2H,3H,4H,5H\nDB 6H\nDW b\nDW 1H\nDW 2H\nDW 3H\n"
+                             "DB 0H\nDW c\nDB 1H\nDW d\nDB 9H\n",
+                    true, 0x0100, "a@0100 k1:0102030405 b@0105 k2:000100020003 c@010B k0: d@010B k1:09", ""},
+        TDecodeCase{"CountBitsAboveFourIgnored", kStart + "DB 045H\nDW a\nDB 1H,2H,3H,4H,5H\n", true, 0x0100,
+                    "a@0100 k1:0102030405", ""},
+        TDecodeCase{"MixedKindHighByteFirst", kStart + "DB 5H\nDW m\nDW 1234H\nDB 1FFH\nDW 0ABCDH\n", true, 0x0100,
+                    "m@0100 k3:1234FFABCD", ""},
+        TDecodeCase{"CommaAfterWordIsAByte", kStart + "DB 3H\nDW m\nDW 1234H,56H\n", true, 0x0100,
+                    "m@0100 k3:123456", ""},
+        TDecodeCase{"QuotedCharacters", kStart + "DB 4H\nDW s\nDB 'A',' ',';','\xFF'\n", true, 0x0100,
+                    "s@0100 k1:41203BFF", ""},
+        TDecodeCase{"AllOnesWord", kStart + "DB 2H\nDW w\nDW FFFFFFFFH\n", true, 0x0100, "w@0100 k2:FFFF", ""},
+        TDecodeCase{"OtherTokensBetweenValuesAreSkipped",
+                    kStart + "DB 3H\nDW p\nDB 1H\n  ?C_LIB_CODE\n DB 2H ; c\nx DB 3H\n", true, 0x0100,
+                    "p@0100 k1:010203", ""},
+        TDecodeCase{"SymbolsNameEarlierArrays",
+                    kStart + "DB 2H\nDW a\nDW 0H\nDB 4H\nDW p\nDW a + 05H\nDW a\n", true, 0x0100,
+                    "a@0100 k2:0000 p@0102 k2:01000100", ""},
+        TDecodeCase{"RecordsShareLinesAndSpreadOverLines",
+                    kStart + "DB 2H DW a DB 1H DB 2H DB\n1H\nDW\nb\nDB\n9H\n", true, 0x0100,
+                    "a@0100 k1:0102 b@0102 k1:09", ""},
+        TDecodeCase{"FewerValuesTakeTheNextRecord",
+                    kStart + "DB 3H\nDW a\nDB 001H,002H\nDB 002H\nDW b\nDB 005H,006H\n", true, 0x0100,
+                    "a@0100 k1:010202", ""},
+        TDecodeCase{"SurplusCommaEndsTheTable", kStart + "DB 2H\nDW a\nDB 001H,002H,003H\nDB 1H\nDW b\nDB 9H\n",
+                    true, 0x0100, "a@0100 k1:0102", ""},
+        TDecodeCase{"LongForm", kStart + "DB 021H\nDB 010H\nDW big\nDB " + [] {
+                        std::string values;
+                        for (int i = 0; i < 0x110; ++i) values += (i ? ",0" : "0") + std::to_string(i % 10) + "H";
+                        return values;
+                    }() + "\nDB 1H\nDW after\nDB 0EEH\n",
+                    true, 0x0100,
+                    [] {
+                        std::string bytes = "big@0100 k1:";
+                        for (int i = 0; i < 0x110; ++i) bytes += "0" + std::to_string(i % 10);
+                        return bytes + " after@0210 k1:EE";
+                    }(),
+                    ""}),
+    [](const testing::TestParamInfo<TDecodeCase>& info) { return std::string(info.param.Name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, DecodeTest,
+    testing::Values(
+        TDecodeCase{"NoSegment", "\tRSEG\t?PR?main\n\tEND\n", false, 0x0100, "",
+                    ":File End\nError 000: Not found 'RSEG ?C_INITSEG'\n"},
+        TDecodeCase{"RsegRsegIsNotFound", "RSEG RSEG ?C_INITSEG\nDB 002H\n", false, 0x0100, "",
+                    ":File End\nError 000: Not found 'RSEG ?C_INITSEG'\n"},
+        TDecodeCase{"SegmentWithoutDb", kSeg + "DW 1\n", false, 0x0100, "", ""},
+        TDecodeCase{"StartRecordMisnamed", kSeg + "\tDB\t002H\n\tDW\tother\n\tDW\t0FFFFH\n", false, 0x0100, "",
+                    "Error 015: g_iStartAddress not found"},
+        TDecodeCase{"MisnamedShortStartRecord", kSeg + "DB 1H\nDW other\nDB 0H\n", false, 0x0100, "",
+                    "Error 015: g_iStartAddress not found"},
+        TDecodeCase{"ShortStartRecord", kSeg + "\tDB\t001H\n\tDW\tg_iStartAddress\n\tDB\t012H\n", false, 0x0100, "",
+                    "Error 014: g_iStartAddress needs 2 bytes\n"},
+        TDecodeCase{"EmptyStartRecord", kSeg + "DB 0H\nDW g_iStartAddress\nDB 1H\n", false, 0x0100, "",
+                    "Error 014: g_iStartAddress needs 2 bytes\n"},
+        TDecodeCase{"BadStartRecordCount", kSeg + "DB zz\n", false, 0x0100, "",
+                    "Error 010: format error ' DB zz\n ' pos 6\n" + kSect + "zz\n" +
+                        "Error 002: Check count invalidate ' DB zz\n '\n"},
+        TDecodeCase{"Error002",
+                    kStart + "\tDB\t1H\n\tDW\ta\n\tDB\t5H\n\tDB\tzz\n\tDW\tx\n", true, 0x0100, "a@0100 k1:05",
+                    "Error 010: format error ' \tDW\tx\n ' pos 0\n" + kSect + "zz\n" +
+                        "Error 002: Check count invalidate ' \tDW\tx\n '\n"},
+        TDecodeCase{"Error003", kStart + "\tDB\t021H,010H\n\tDW\tx\n", true, 0x0100, "",
+                    "Error 003: Check count invalidate ' \tDB\t021H,010H\n '\n"},
+        TDecodeCase{"Error004", kStart + "\tDB\t021H\n\tDB\tzz\n\tDW\tx\n", true, 0x0100, "",
+                    "Error 010: format error ' \tDW\tx\n ' pos 0\n" + kSect + "zz\n" +
+                        "Error 004: Check count invalidate ' \tDW\tx\n '\n"},
+        TDecodeCase{"Error013TooLarge", kStart + "\tDB\t021H\n\tDB\t100H\n\tDW\tx\n", true, 0x0100, "",
+                    "Error 013: Check count invalidate ' \tDW\tx\n '\n"},
+        TDecodeCase{"Error013Negative", kStart + "\tDB\t03FH\n\tDB\t'\x80' ; c\n\tDW\tx\n", true, 0x0100, "",
+                    "Error 013: Check count invalidate ' \tDB\t'\x80' ; c\n '\n"},
+        TDecodeCase{"LongFormHighestCount", kStart + "\tDB\t03FH\n\tDB\t0FFH\n\tDW\tx\n", true, 0x0100, "",
+                    "Error 011: Unexpected end of file, scan data number 0,total number 8191\nError 020 : Scan x\n"},
+        TDecodeCase{"Error005", kStart + "DB 1H\nDW a\nDB 1H\n\tDB\t003H\n\tDB\tname\n", true, 0x0100, "a@0100 k1:01",
+                    "Error 005: Check Array Name ' \tDB\tname\n ',DB != DW\n"},
+        TDecodeCase{"Error006", kStart + "\tDB\t002H\n\tDW\tarr\n\tDB\t001H,zz\n", true, 0x0100, "",
+                    "Error 009: format error ' \tDB\t001H,zz\n '\n"
+                    "Error 006: Scan data ' \tDB\t001H,zz\n '\n"
+                    "           Scan data number 1,total number 2\n"
+                    "Error 020 : Scan arr\n"},
+        TDecodeCase{"Error006AtEnd", kStart + "\tDB\t002H\n\tDW\tarr\n\tDB\t001H,\n\tEND\n", true, 0x0100, "",
+                    "Error 008: format error ' \tEND\n '\n"
+                    "Error 006: Scan data ' \tEND\n '\n"
+                    "           Scan data number 1,total number 2\n"
+                    "Error 020 : Scan arr\n"},
+        TDecodeCase{"Error007", kStart + "\tDB\t002H\n\tDW\tarr\n\tDW\tzz\n", true, 0x0100, "",
+                    "Error 010: format error ' \tDW\tzz\n ' pos 7\n" + kSect + "zz\n" +
+                        "Error 007: Scan data ' \tDW\tzz\n '\n"
+                        "           Scan data number 0,total number 2\n"
+                        "Error 020 : Scan arr\n"},
+        TDecodeCase{"Error007OnEnd", kStart + "\tDB\t002H\n\tDW\tarr\n\tDW\n\tEND\n", true, 0x0100, "",
+                    "Error 010: format error ' \tEND\n ' pos 5\n" + kSect + "END\n" +
+                        "Error 007: Scan data ' \tEND\n '\n"
+                        "           Scan data number 0,total number 2\n"
+                        "Error 020 : Scan arr\n"},
+        TDecodeCase{"OwnNameIsNotYetASymbol", kStart + "\tDB\t002H\n\tDW\tself\n\tDW\tself\n\tEND\n", true, 0x0100,
+                    "",
+                    "Error 010: format error ' \tEND\n ' pos 0\n" + kSect + "self\n" +
+                        "Error 007: Scan data ' \tEND\n '\n"
+                        "           Scan data number 0,total number 2\n"
+                        "Error 020 : Scan self\n"},
+        TDecodeCase{"Error011", kStart + "DB 1H\nDW a\nDB 1H\n\tDB\t003H\n\tDW\tarr\n\tDB\t001H\n\tEND\n", true, 0x0100,
+                    "a@0100 k1:01",
+                    "Error 011: Unexpected end of file, scan data number 1,total number 3\nError 020 : Scan arr\n"},
+        TDecodeCase{"Error011AtEndOfFile", kStart + "\tDB\t003H\n\tDW\tarr\n\tDW\t1H", true, 0x0100, "",
+                    "Error 011: Unexpected end of file, scan data number 2,total number 3\nError 020 : Scan arr\n"},
+        TDecodeCase{"Error012", kStart + "\tDB\t002H\n\tDW\tarr\n\tDB\t001H\n\tDW\t01234H\n\tEND\n", true, 0x0100, "",
+                    "Error 012: Word value exceeds array size ' \tEND\n '\nError 020 : Scan arr\n"},
+        TDecodeCase{"Error012OddCount", kStart + "\tDB\t001H\n\tDW\tarr\n\tDW\t01234H ; w\n", true, 0x0100, "",
+                    "Error 012: Word value exceeds array size ' \tDW\t01234H ; w\n '\nError 020 : Scan arr\n"}),
+    [](const testing::TestParamInfo<TDecodeCase>& info) { return std::string(info.param.Name); });
+
+TEST(DecodeFileTest, MissingSourceLeavesTheTableAlone) {
+    TDecoderFixture f("");
+    f.AddArray("kept", 1);
+    f.Decoder.SrcFileName = f.Dir / "missing.src";
+    EXPECT_FALSE(f.Decoder.Decode());
+    EXPECT_EQ(f.Decoder.Arrays.Count(), 1);
+    EXPECT_EQ(f.Console.Text(), "Error 016: File not found '" + (f.Dir / "missing.src") + "'");
+}
+
+TEST(DecodeFileTest, DirectoryCountsAsMissing) {
+    TDecoderFixture f("");
+    f.Decoder.SrcFileName = f.Dir.Path();
+    EXPECT_FALSE(f.Decoder.Decode());
+    EXPECT_EQ(f.Console.Text(), "Error 016: File not found '" + f.Dir.Path() + "'");
+}
+
+TEST(DecodeFileTest, SourceThatCannotBeOpened) {
+    TDecoderFixture f(kStart + "DB 1H\nDW a\nDB 1H\n");
+    f.Reader.reset();
+#ifdef _WIN32
+    // Held open without sharing, the file cannot be opened a second time.
+    HANDLE held = CreateFileA(f.Decoder.SrcFileName.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const bool decoded = f.Decoder.Decode();
+    CloseHandle(held);
+#else
+    // No descriptor left: opening fails even for root.
+    struct rlimit saved;
+    getrlimit(RLIMIT_NOFILE, &saved);
+    struct rlimit none = saved;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_NOFILE, &none);
+    const bool decoded = f.Decoder.Decode();
+    setrlimit(RLIMIT_NOFILE, &saved);
+#endif
+    EXPECT_FALSE(decoded);
+    EXPECT_EQ(f.Console.Text(), "Error 017: Cannot open '" + f.Decoder.SrcFileName + "'\n");
+}
+
+TEST(DecodeFileTest, DecodingEmptiesTheTableFirst) {
+    TDecoderFixture f(kStart + "DB 1H\nDW a\nDB 1H\n");
+    f.AddArray("old", 1);
+    EXPECT_TRUE(f.Decoder.Decode());
+    EXPECT_EQ(Describe(f.Decoder.Arrays), "a@0000 k1:01");
+}
+
+}  // namespace

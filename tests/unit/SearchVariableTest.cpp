@@ -1,0 +1,164 @@
+// The declaration index: which texts the source yields, and which text
+// declares a name, checked against a literal scan of the definition too.
+
+#include "Decodesrcarrayunit.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+using testsupport::TTempDir;
+
+std::vector<std::string> TextsOf(const std::string& source) {
+    TTempDir dir;
+    testsupport::WriteFile(dir / "app.src", source);
+    TSearchVariable index(dir / "app.src");
+    return index.GetDeclarations();
+}
+
+struct TLoadCase {
+    const char* Name;
+    std::string Source;
+    std::vector<std::string> Texts;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TLoadCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.Name)); }
+
+class LoadDeclarationsTest : public testing::TestWithParam<TLoadCase> {};
+
+TEST_P(LoadDeclarationsTest, CollectsTheTexts) { EXPECT_EQ(TextsOf(GetParam().Source), GetParam().Texts); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadDeclarationsTest,
+    testing::Values(
+        TLoadCase{"InComment", "; extern unsigned char xdata buf[16];\n", {"unsigned char xdata buf[16]"}},
+        TLoadCase{"FirstExternLastSemicolon", "extern int a; extern int b;\n", {"int a; extern int b"}},
+        TLoadCase{"NoSemicolonKeepsTheLineFeed", "extern char c[2]\n", {"char c[2]\n"}},
+        TLoadCase{"EmptyText", "extern ;\n", {""}},
+        TLoadCase{"NoBlankOrWrongCase", "extern;\nextern\tx;\nEXTERN x;\nExtern y;\n", {}},
+        TLoadCase{"BlanksKept", "extern   int  x ;  \n", {"  int  x "}},
+        TLoadCase{"CrLfNeverReachesAText", "extern int x\r\nextern int\ry;\r\n", {"int x\n", "inty"}},
+        TLoadCase{"LastLineWithoutLineFeed", "a\nextern int z;", {"int z"}},
+        TLoadCase{"LastLineWithLineFeedOnce", "extern int z;\n", {"int z"}},
+        TLoadCase{"SourceOrderAndDuplicates", "extern int a;\nx\nextern int a;\n", {"int a", "int a"}},
+        TLoadCase{"LongLineInPieces",
+                  std::string(505, ' ') + "extern int cut;" + std::string(100, ' ') + "extern int b;\n",
+                  {"int b"}},
+        TLoadCase{"SecondPieceFound", std::string(511, ' ') + "extern int c;\n", {"int c"}},
+        TLoadCase{"CtrlZEndsTheFile", std::string("extern int a;\n\x1A") + "extern int b;\n", {"int a"}},
+        TLoadCase{"NulEndsThePiece", std::string("extern int a\0;\n", 15), {"int a"}}),
+    [](const testing::TestParamInfo<TLoadCase>& info) { return std::string(info.param.Name); });
+
+TEST(LoadDeclarationsTest, MissingSourceGivesAnEmptyIndex) {
+    TTempDir dir;
+    TSearchVariable index(dir / "missing.src");
+    std::string declaration = "unchanged";
+    EXPECT_TRUE(index.GetDeclarations().empty());
+    EXPECT_FALSE(index.Find("a", declaration));
+    EXPECT_EQ(declaration, "unchanged");
+}
+
+// Find over an index whose texts come from "extern " lines.
+struct TFindCase {
+    const char* Name;
+    std::vector<std::string> Lines;  // each written as "extern " + line + "\n"
+    std::string Query;
+    bool Found;
+    std::string Declaration;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TFindCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.Name)); }
+
+class FindTest : public testing::TestWithParam<TFindCase> {};
+
+TEST_P(FindTest, FindsTheDeclaringText) {
+    std::string source;
+    for (const auto& line : GetParam().Lines) source += "extern " + line + "\n";
+    TTempDir dir;
+    testsupport::WriteFile(dir / "app.src", source);
+    TSearchVariable index(dir / "app.src");
+    std::string declaration = "unchanged";
+    EXPECT_EQ(index.Find(GetParam().Query, declaration), GetParam().Found);
+    EXPECT_EQ(declaration, GetParam().Found ? GetParam().Declaration : "unchanged");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindTest,
+    testing::Values(
+        TFindCase{"Bracket", {"unsigned char xdata buf[16];"}, "buf", true, "unsigned char xdata buf[16]"},
+        TFindCase{"InsideALongerName", {"unsigned char mybuf[4];"}, "buf", true, "unsigned char mybuf[4]"},
+        TFindCase{"FirstTextWins", {"unsigned char mybuf[4];", "unsigned char buf[8];"}, "buf", true,
+                  "unsigned char mybuf[4]"},
+        TFindCase{"OnlyTheFirstOccurrenceCounts", {"unsigned char a[2];"}, "a", false, ""},
+        TFindCase{"FailedTextIsPassedOver", {"char xy x;", "char x;"}, "x", true, "char x"},
+        TFindCase{"EndOfText", {"char x;"}, "x", true, "char x"},
+        TFindCase{"LineFeedDoesNotEndAName", {"char x"}, "x", false, ""},
+        TFindCase{"TabDoesNotEndAName", {"char x\t[2];"}, "x", false, ""},
+        TFindCase{"OtherCharactersDoNotEndAName", {"int f,x;", "int g=x;"}, "f", false, ""},
+        TFindCase{"Parenthesis", {"void f(void);"}, "f", true, "void f(void)"},
+        TFindCase{"Semicolon", {"int a; extern int b;"}, "a", true, "int a; extern int b"},
+        TFindCase{"Blank", {"int zz [3];"}, "zz", true, "int zz [3]"},
+        TFindCase{"NameWithATerminatorNeverMatches", {"int a[2];"}, "a[2", false, ""},
+        TFindCase{"EmptyName", {"int a;"}, "", false, ""},
+        TFindCase{"EmptyText", {";"}, "a", false, ""},
+        TFindCase{"CaseCounts", {"int Tab[2];"}, "tab", false, ""},
+        TFindCase{"Miss", {"int a[2];"}, "b", false, ""}),
+    [](const testing::TestParamInfo<TFindCase>& info) { return std::string(info.param.Name); });
+
+// Find taken literally: 1-based positions, the first occurrence, and the
+// scan to the first blank, ';', '[' or '('.
+bool FindByScan(const std::vector<std::string>& texts, const std::string& name, std::string& declaration) {
+    for (const std::string& text : texts) {
+        const size_t found = name.empty() ? std::string::npos : text.find(name);
+        if (found == std::string::npos) continue;
+        const size_t p = found + 1;
+        size_t q = p;
+        while (q <= text.size()) {
+            const char c = text[q - 1];
+            if (c == ' ' || c == ';' || c == '[' || c == '(') break;
+            ++q;
+        }
+        if (text.substr(p - 1, q - p) == name) {
+            declaration = text;
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(FindDifferentialTest, AgreesWithTheLiteralScan) {
+    // Small alphabets make names that are substrings of one another, repeat,
+    // straddle name ends and miss.
+    std::mt19937 random(20261220);
+    const std::string alphabet = "ab_x [;(\t\n,";
+    auto pick = [&](size_t length, size_t letters) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i) text += alphabet[random() % letters];
+        return text;
+    };
+    for (int round = 0; round < 60; ++round) {
+        std::string source;
+        const int lines = 1 + static_cast<int>(random() % 30);
+        for (int i = 0; i < lines; ++i) source += "x extern " + pick(random() % 24, alphabet.size() - 1) + "\n";
+        TTempDir dir;
+        testsupport::WriteFile(dir / "app.src", source);
+        TSearchVariable index(dir / "app.src");
+        for (int query = 0; query < 200; ++query) {
+            const std::string name = pick(random() % 5, query % 3 == 0 ? alphabet.size() : 4);
+            std::string fast = "none";
+            std::string slow = "none";
+            const bool fastFound = index.Find(name, fast);
+            const bool slowFound = FindByScan(index.GetDeclarations(), name, slow);
+            ASSERT_EQ(fastFound, slowFound) << "name '" << name << "' in\n" << source;
+            ASSERT_EQ(fast, slow) << "name '" << name << "' in\n" << source;
+        }
+    }
+}
+
+}  // namespace
