@@ -1,6 +1,7 @@
 #include "FileReplacer.h"
 
 #include "FileSystem.h"
+#include "Path.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -42,6 +43,11 @@ bool RenameOver(const std::string& from, const std::string& to) {
 }
 #endif
 
+std::string DirectoryOf(const std::string& target) {
+    const std::string directory = path::ExtractFilePath(target);
+    return directory.empty() ? std::string(".") : directory;
+}
+
 }  // namespace
 
 TFileReplacer::TFileReplacer(std::string target) : Target(std::move(target)) {}
@@ -50,7 +56,7 @@ TFileReplacer::~TFileReplacer() { Discard(); }
 
 bool TFileReplacer::Open() {
     if (Descriptor >= 0 || Failed) return false;
-    if (fs::IsDirectory(Target) || fs::IsReadOnly(Target)) {
+    if (fs::IsDirectory(Target) || fs::IsReadOnly(Target) || fs::IsReadOnlyDirectory(DirectoryOf(Target))) {
         Failed = true;
         return false;
     }

@@ -48,4 +48,14 @@ bool IsReadOnly(const std::string& path) {
 #endif
 }
 
+bool IsReadOnlyDirectory(const std::string& path) {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    struct stat info;
+    return Stat(path, info) && S_ISDIR(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+#endif
+}
+
 }  // namespace fs

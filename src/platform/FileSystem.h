@@ -20,4 +20,9 @@ bool IsDirectory(const std::string& path);
 // read-only stays untouched even for root).
 bool IsReadOnly(const std::string& path);
 
+// True when the existing directory at `path` carries no write permission at
+// all, so that nothing is created in it even for root (POSIX; false on
+// Windows, where directories carry no such mark).
+bool IsReadOnlyDirectory(const std::string& path);
+
 }  // namespace fs

@@ -1,1 +1,135 @@
+// The whole tool as a user runs it: console output byte for byte, the paths
+// in the executable's directory, the command line.
+
+#include "ToolRun.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using testsupport::ConsoleText;
+using testsupport::ExpectedConsole;
+using testsupport::TToolRun;
+
+std::string Fixture(const std::string& name) {
+    return testsupport::ReadFile(testsupport::ExecutableDir() + "fixtures" + testsupport::Sep() + name);
+}
+
+const std::string kWorkedHeader =
+    "//Begin Address:0x0100\r\n"
+    "//Use Memorys:0x0007\r\n"
+    "\r\n"
+    "#ifdef __MAIN__\r\n"
+    "unsigned char xdata g_abTab[0x0003] _at_ 0x0100;\r\n"
+    "unsigned int  xdata g_awLim[0x0002] _at_ 0x0103;\r\n"
+    "\r\n"
+    "#else          //#ifdef __MAIN__\r\n"
+    "extern unsigned char xdata g_abTab[0x0003];\r\n"
+    "extern unsigned int  xdata g_awLim[0x0002];\r\n"
+    "\r\n"
+    "#endif         //#ifdef __MAIN__\r\n";
+
+std::string WorkedImage() {
+    std::string old;
+    for (int i = 0; i < 0x100; ++i) old += static_cast<char>(i * 7);
+    return old;
+}
+
+TEST(EndToEndTest, WorkedExample) {
+    TToolRun run;
+    run.Write("app.src", Fixture("worked-example.src"));
+    run.Write("app.bin", WorkedImage());
+    const auto result = run.Run({"app.src", "app.bin"});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, ExpectedConsole("", run / "app.bin", run / "app.h"));
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(run.Read("app.h"), kWorkedHeader);
+    EXPECT_EQ(run.Read("app.bin"), WorkedImage() + "\x01\x02\x03\x12\x34\x56\x78");
+    EXPECT_EQ(testsupport::ListDir(run.ToolDir()), "app.bin\napp.h\napp.src\n" + testsupport::ExeName() + "\n");
+}
+
+TEST(EndToEndTest, StartedByARelativeNameFromAnotherDirectory) {
+    TToolRun run;
+    run.Write("app.src", Fixture("worked-example.src"));
+    run.Write("app.bin", WorkedImage());
+    const auto result = run.RunByRelativeName({"app.src", "app.bin"});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, ExpectedConsole("", run / "app.bin", run / "app.h"));
+    EXPECT_EQ(run.Read("app.h"), kWorkedHeader);
+    EXPECT_EQ(testsupport::ListDir(run.OtherDir()), "") << "nothing is written where it was started";
+}
+
+TEST(EndToEndTest, PathsLieInTheExecutablesDirectory) {
+    // A directory in the source argument is not used; the image argument is
+    // taken below the executable's directory, with either slash.
+    TToolRun run;
+    run.Write("app.src", Fixture("worked-example.src"));
+    std::filesystem::create_directory(run / "out");
+    for (const std::string image : {"out/app.bin", "out\\app.bin"}) {
+#ifndef _WIN32
+        if (image == "out\\app.bin") continue;  // a backslash is a file-name character here
+#endif
+        const auto result = run.Run({".." + testsupport::Sep() + "elsewhere" + testsupport::Sep() + "app.src", image});
+        EXPECT_EQ(result.Out, ExpectedConsole("", run / image, run / "app.h"));
+        EXPECT_EQ(run.Read("out" + testsupport::Sep() + "app.bin").size(), 7u) << image;
+    }
+}
+
+TEST(EndToEndTest, ConsecutiveRunsAppendBehindEachOther) {
+    TToolRun run;
+    run.Write("app.src", Fixture("worked-example.src"));
+    run.Run({"app.src", "app.bin"});
+    EXPECT_EQ(run.Read("app.bin"), "\x01\x02\x03\x12\x34\x56\x78");
+    run.Run({"app.src", "app.bin"});
+    EXPECT_EQ(run.Read("app.bin"), "\x01\x02\x03\x12\x34\x56\x78\x01\x02\x03\x12\x34\x56\x78");
+    EXPECT_NE(run.Read("app.h").find("_at_ 0x0007;"), std::string::npos);
+}
+
+TEST(EndToEndTest, DecodingErrorsComeBeforeTheWriters) {
+    TToolRun run;
+    run.Write("app.src", "\tRSEG\t?PR?main?APP\n\tEND\n");
+    const auto result = run.Run({"app.src", "app.bin", "ignored", "too"});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, ExpectedConsole(":File End\nError 000: Not found 'RSEG ?C_INITSEG'\n", run / "app.bin",
+                                          run / "app.h"));
+    EXPECT_EQ(run.Read("app.bin"), "");
+}
+
+TEST(EndToEndTest, MessagesWithoutLineEndRunIntoTheNextLine) {
+    TToolRun run;
+    const auto result = run.Run({"app.src", "app.bin"});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, ExpectedConsole("Error 016: File not found '" + (run / "app.src") + "'", run / "app.bin",
+                                          run / "app.h"));
+    EXPECT_EQ(run.Read("app.h").substr(0, 24), "//Begin Address:0x0000\r\n");
+}
+
+struct TUsageCase {
+    std::vector<std::string> Arguments;
+    int ExitCode;
+    bool OnStdout;
+    std::string FirstLine;
+};
+
+TEST(EndToEndTest, CommandLine) {
+    const std::vector<TUsageCase> cases = {
+        {{}, 2, false, "usage: decodesrc SOURCE IMAGE"},
+        {{"app.src"}, 2, false, "usage: decodesrc SOURCE IMAGE"},
+        {{"--help"}, 0, true, "usage: decodesrc SOURCE IMAGE"},
+        {{"-h"}, 0, true, "usage: decodesrc SOURCE IMAGE"},
+        {{"--version"}, 0, true, "decodesrc 1.3"},
+    };
+    TToolRun run;
+    for (const auto& c : cases) {
+        const auto result = run.Run(c.Arguments);
+        const std::string& shown = c.OnStdout ? result.Out : result.Err;
+        EXPECT_EQ(result.ExitCode, c.ExitCode) << c.FirstLine;
+        EXPECT_EQ(shown.substr(0, shown.find('\n') + 1), ConsoleText(c.FirstLine + "\n"));
+        EXPECT_EQ(c.OnStdout ? result.Err : result.Out, "");
+    }
+    EXPECT_EQ(testsupport::ListDir(run.ToolDir()), testsupport::ExeName() + "\n") << "no file was touched";
+}
+
+}  // namespace

@@ -62,3 +62,35 @@ TEST(PlaceInImageTest, EmptyTable) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+#include <sys/resource.h>
+
+namespace {
+
+TEST(WriteBinaryTest, ImageThatCannotBeReadIsLeftAlone) {
+    // With no descriptor left the existing image cannot be opened, even by
+    // root: its bytes could not be carried over, so nothing is written.
+    testsupport::TTempDir dir;
+    const std::string image = dir / "app.bin";
+    testsupport::WriteFile(image, "old bytes");
+    TDecodeSrc decoder;
+    auto array = std::make_unique<TDecodeSrcArray>();
+    array->Name = "a";
+    array->AllocData(1);
+    decoder.Arrays.Add(std::move(array));
+    testsupport::TConsoleCapture console;
+    struct rlimit saved;
+    getrlimit(RLIMIT_NOFILE, &saved);
+    struct rlimit none = saved;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_NOFILE, &none);
+    decoder.WriteBinary(image);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(console.Text(), "Error 017: Cannot open '" + image + "'\n");
+    EXPECT_EQ(testsupport::ReadFile(image), "old bytes");
+    EXPECT_EQ(testsupport::ListDir(dir.Path()), "app.bin\n");
+}
+
+}  // namespace
+#endif

@@ -1,0 +1,53 @@
+#include "ToolRun.h"
+
+#include "Path.h"
+
+#include <filesystem>
+
+namespace testsupport {
+
+std::string Sep() {
+#ifdef _WIN32
+    return "\\";
+#else
+    return "/";
+#endif
+}
+
+std::string ExeName() {
+#ifdef _WIN32
+    return "decodesrc.exe";
+#else
+    return "decodesrc";
+#endif
+}
+
+std::string ExpectedConsole(const std::string& messages, const std::string& imagePath,
+                            const std::string& headerPath, const std::string& writerMessages,
+                            const std::string& headerMessages) {
+    return ConsoleText("-------------------------------\n"
+                       "KVO ZEL7340 compiler tools V1.3\n"
+                       "--- built by decodesrc team ---\n" +
+                       messages + "Create " + imagePath + "...\n" + writerMessages + "Create " + headerPath +
+                       "...\n" + headerMessages + "Done\n-------------------------------\n");
+}
+
+TToolRun::TToolRun() {
+    std::filesystem::copy_file(ExecutableDir() + ExeName(), Tool / ExeName());
+}
+
+TRunResult TToolRun::Run(const std::vector<std::string>& arguments, const TRunOptions& options) const {
+    TRunOptions withDir = options;
+    if (withDir.WorkingDir.empty()) withDir.WorkingDir = Other.Path();
+    return RunProgram(Tool / ExeName(), arguments, withDir);
+}
+
+TRunResult TToolRun::RunByRelativeName(const std::vector<std::string>& arguments) const {
+    // Both directories lie side by side in the temporary directory.
+    const std::string toolDirName = path::ExtractFileName(Tool.Path().substr(0, Tool.Path().size() - 1));
+    TRunOptions options;
+    options.WorkingDir = Other.Path();
+    return RunProgram(".." + Sep() + toolDirName + Sep() + ExeName(), arguments, options);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,47 @@
+// One end-to-end run of the built decodesrc: the executable copied into a
+// fresh directory beside its source and image, started from another
+// directory.
+#pragma once
+
+#include "Process.h"
+#include "TestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The platform's separator and the executable's file name.
+std::string Sep();
+std::string ExeName();
+
+// The banner and closing line of every run, with the two progress lines for
+// the given image and header paths around the decoding messages.
+std::string ExpectedConsole(const std::string& messages, const std::string& imagePath,
+                            const std::string& headerPath, const std::string& writerMessages = "",
+                            const std::string& headerMessages = "");
+
+class TToolRun {
+public:
+    TToolRun();
+
+    // The directory that holds the executable, the source and the header.
+    const std::string& ToolDir() const { return Tool.Path(); }
+    std::string operator/(const std::string& name) const { return Tool / name; }
+
+    void Write(const std::string& name, const std::string& bytes) const { WriteFile(Tool / name, bytes); }
+    std::string Read(const std::string& name) const { return ReadFile(Tool / name); }
+
+    // Runs the copied executable by its full path from another directory.
+    TRunResult Run(const std::vector<std::string>& arguments, const TRunOptions& options = {}) const;
+    // Runs it by a name relative to that other directory.
+    TRunResult RunByRelativeName(const std::vector<std::string>& arguments) const;
+
+    const std::string& OtherDir() const { return Other.Path(); }
+
+private:
+    TTempDir Tool;
+    TTempDir Other;
+};
+
+}  // namespace testsupport
