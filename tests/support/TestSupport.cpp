@@ -12,6 +12,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/resource.h>
 #endif
 
 namespace stdfs = std::filesystem;
@@ -88,6 +90,24 @@ std::string ExecutableDir() {
     const stdfs::path exe(program::ExecutablePath(nullptr));
     return exe.parent_path().string() + static_cast<char>(stdfs::path::preferred_separator);
 }
+
+#ifndef _WIN32
+TNoFreeDescriptors::TNoFreeDescriptors() {
+    console::Print("%s", "");
+    struct rlimit limit;
+    getrlimit(RLIMIT_NOFILE, &limit);
+    SavedLimit = limit.rlim_cur;
+    limit.rlim_cur = 0;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+TNoFreeDescriptors::~TNoFreeDescriptors() {
+    struct rlimit limit;
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(SavedLimit);
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+#endif
 
 std::string ConsoleText(const std::string& text) {
 #ifdef _WIN32

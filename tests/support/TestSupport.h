@@ -48,6 +48,22 @@ private:
     console::TRedirect Redirect;
 };
 
+#ifndef _WIN32
+// While it lives no file can be opened, even by root: the process may hold
+// no further descriptor. A first message is printed beforehand so that the
+// sanitizers' checks of the console stream do not need a descriptor later.
+class TNoFreeDescriptors {
+public:
+    TNoFreeDescriptors();
+    ~TNoFreeDescriptors();
+    TNoFreeDescriptors(const TNoFreeDescriptors&) = delete;
+    TNoFreeDescriptors& operator=(const TNoFreeDescriptors&) = delete;
+
+private:
+    unsigned long long SavedLimit;
+};
+#endif
+
 // The line ends the platform's console writes: "\n" becomes CR LF on Windows.
 std::string ConsoleText(const std::string& text);
 

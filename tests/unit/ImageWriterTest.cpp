@@ -64,7 +64,6 @@ TEST(PlaceInImageTest, EmptyTable) {
 }  // namespace
 
 #ifndef _WIN32
-#include <sys/resource.h>
 
 namespace {
 
@@ -80,13 +79,10 @@ TEST(WriteBinaryTest, ImageThatCannotBeReadIsLeftAlone) {
     array->AllocData(1);
     decoder.Arrays.Add(std::move(array));
     testsupport::TConsoleCapture console;
-    struct rlimit saved;
-    getrlimit(RLIMIT_NOFILE, &saved);
-    struct rlimit none = saved;
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_NOFILE, &none);
-    decoder.WriteBinary(image);
-    setrlimit(RLIMIT_NOFILE, &saved);
+    {
+        testsupport::TNoFreeDescriptors noFiles;
+        decoder.WriteBinary(image);
+    }
     EXPECT_EQ(console.Text(), "Error 017: Cannot open '" + image + "'\n");
     EXPECT_EQ(testsupport::ReadFile(image), "old bytes");
     EXPECT_EQ(testsupport::ListDir(dir.Path()), "app.bin\n");

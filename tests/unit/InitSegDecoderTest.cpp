@@ -7,9 +7,7 @@
 
 #include <cstdio>
 
-#ifndef _WIN32
-#include <sys/resource.h>
-#else
+#ifdef _WIN32
 #include <windows.h>
 #endif
 
@@ -224,14 +222,11 @@ TEST(DecodeFileTest, SourceThatCannotBeOpened) {
     const bool decoded = f.Decoder.Decode();
     CloseHandle(held);
 #else
-    // No descriptor left: opening fails even for root.
-    struct rlimit saved;
-    getrlimit(RLIMIT_NOFILE, &saved);
-    struct rlimit none = saved;
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_NOFILE, &none);
-    const bool decoded = f.Decoder.Decode();
-    setrlimit(RLIMIT_NOFILE, &saved);
+    bool decoded = true;
+    {
+        testsupport::TNoFreeDescriptors noFiles;
+        decoded = f.Decoder.Decode();
+    }
 #endif
     EXPECT_FALSE(decoded);
     EXPECT_EQ(f.Console.Text(), "Error 017: Cannot open '" + f.Decoder.SrcFileName + "'\n");
