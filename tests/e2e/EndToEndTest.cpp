@@ -71,6 +71,7 @@ TEST(EndToEndTest, PathsLieInTheExecutablesDirectory) {
 #ifndef _WIN32
         if (image == "out\\app.bin") continue;  // a backslash is a file-name character here
 #endif
+        std::filesystem::remove(run / "out" + testsupport::Sep() + "app.bin");
         const auto result = run.Run({".." + testsupport::Sep() + "elsewhere" + testsupport::Sep() + "app.src", image});
         EXPECT_EQ(result.Out, ExpectedConsole("", run / image, run / "app.h"));
         EXPECT_EQ(run.Read("out" + testsupport::Sep() + "app.bin").size(), 7u) << image;

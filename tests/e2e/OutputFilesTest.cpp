@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -225,21 +227,23 @@ TEST(OutputFilesTest, ImageThatIsADirectoryOrInAMissingDirectory) {
 }
 
 TEST(OutputFilesTest, UnreadableImageIsNotRewritten) {
-#ifndef _WIN32
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-#endif
     TOldFiles files;
 #ifdef _WIN32
-    GTEST_SKIP() << "no unreadable mode for a file on Windows";
+    // Held open without sharing, the image cannot be opened by the tool.
+    HANDLE held = CreateFileA((files.Run / "app.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const auto result = files.Run.Run({"app.src", "app.bin"});
+    CloseHandle(held);
 #else
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     std::filesystem::permissions(files.Run / "app.bin", std::filesystem::perms::none);
     const auto result = files.Run.Run({"app.src", "app.bin"});
     std::filesystem::permissions(files.Run / "app.bin", std::filesystem::perms::owner_all);
+#endif
     EXPECT_EQ(result.Out, ExpectedConsole("", files.Run / "app.bin", files.Run / "app.h",
                                           "Error 017: Cannot open '" + (files.Run / "app.bin") + "'\n"));
     EXPECT_TRUE(files.Run.Read("app.bin") == files.Image);
     EXPECT_NE(files.Run.Read("app.h").find("//Begin Address:0x0040"), std::string::npos);
-#endif
 }
 
 }  // namespace
