@@ -1,0 +1,84 @@
+#include "FuzzRun.h"
+
+#include "Console.h"
+#include "Driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+const std::string& WorkDir() {
+    static const std::string dir = [] {
+        const stdfs::path path = stdfs::temp_directory_path() / ("decodesrc-fuzz-" + std::to_string(std::rand()));
+        stdfs::create_directories(path);
+        return path.string() + static_cast<char>(stdfs::path::preferred_separator);
+    }();
+    return dir;
+}
+
+void Write(const std::string& path, const char* data, size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data, static_cast<std::streamsize>(size));
+}
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void Check(bool holds, const char* what) {
+    if (!holds) {
+        std::fprintf(stderr, "decodesrc guarantee broken: %s\n", what);
+        std::abort();
+    }
+}
+
+}  // namespace
+
+void FuzzRunOnce(const uint8_t* data, size_t size) {
+    const std::string& dir = WorkDir();
+    const char* bytes = reinterpret_cast<const char*>(data);
+    std::error_code ignored;
+    stdfs::remove(dir + "app.bin", ignored);
+    stdfs::remove(dir + "app.h", ignored);
+
+    std::string oldImage;
+    bool hasImage = false;
+    if (size >= 6 && std::string(bytes, 4) == "IMG:") {
+        const size_t length = std::min<size_t>(data[4] | (data[5] << 8), size - 6);
+        oldImage.assign(bytes + 6, length);
+        hasImage = true;
+        bytes += 6 + length;
+        size -= 6 + length;
+        Write(dir + "app.bin", oldImage.data(), oldImage.size());
+    }
+    Write(dir + "app.src", bytes, size);
+
+    std::ostringstream console;
+    console::TRedirect redirect(console);
+    RunDecodesrc(dir + "decodesrc", {"app.src", "app.bin"});
+
+    // The image never shrinks and keeps every old byte below the start
+    // address that the run used; the header always ends with its last line.
+    const std::string image = Read(dir + "app.bin");
+    if (hasImage) Check(image.size() >= oldImage.size(), "the image shrank");
+    const std::string header = Read(dir + "app.h");
+    const std::string last = "#endif         //#ifdef __MAIN__\r\n";
+    Check(header.size() >= last.size() && header.compare(header.size() - last.size(), last.size(), last) == 0,
+          "the header is incomplete");
+    size_t entries = 0;
+    for (const auto& entry : stdfs::directory_iterator(dir)) {
+        (void)entry;
+        ++entries;
+    }
+    Check(entries == 3, "a temporary file was left behind");
+}

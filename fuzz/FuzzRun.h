@@ -1,0 +1,13 @@
+// One whole run of the tool on arbitrary bytes, for the fuzzer and for the
+// replay of its regression inputs in the normal test run.
+//
+// Input: the module source, or "IMG:" + two bytes of length L (little
+// endian) + L bytes of an existing image + the module source.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Runs decode, image and header in a private temporary directory and aborts
+// when an output file breaks the tool's guarantees.
+void FuzzRunOnce(const uint8_t* data, size_t size);
