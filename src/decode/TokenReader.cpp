@@ -75,6 +75,21 @@ std::string TDecodeSrc::NextToken(TTokenStream& stream) {
 
 bool TDecodeSrc::SkipTo(const std::string& target, TTokenStream& stream) {
     for (;;) {
+        // Text that holds neither the target nor "END" cannot yield either
+        // token: the rest of the line, and every following line without them,
+        // is passed over as if each of its tokens had been read.
+        // (The last line of the file is always read token by token, so that
+        // the position ends where the token reader leaves it.)
+        const char* rest = stream.Line + stream.Pos;
+        if (!stream.Source.AtEnd() && std::strstr(rest, target.c_str()) == nullptr &&
+            std::strstr(rest, "END") == nullptr) {
+            if (!stream.Source.ReadPieceHolding(stream.Line, LineBufferSize, {target, "END"})) {
+                stream.Pos = static_cast<int>(std::strlen(stream.Line));
+                console::Print(":File End\n");
+                return false;
+            }
+            stream.Pos = 0;
+        }
         const std::string token = NextToken(stream);
         if (token == "END") {
             console::Print(":File End\n");

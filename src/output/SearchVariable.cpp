@@ -27,9 +27,9 @@ void TSearchVariable::LoadDeclarations(const std::string& sourcePath) {
     std::unique_ptr<TTextReader> source = TTextReader::Open(sourcePath);
     if (!source) return;  // decoding has reported the missing source
     char piece[LineBufferSize];
-    while (source->ReadPiece(piece, LineBufferSize) > 0) {
+    while (source->ReadPieceHolding(piece, LineBufferSize, {kExtern})) {
         const char* found = std::strstr(piece, kExtern);
-        if (!found) continue;
+        if (!found) continue;  // the last line of the file, without "extern "
         std::string text(found + kExternLength);
         const auto semicolon = text.rfind(';');
         if (semicolon != std::string::npos) text.resize(semicolon);

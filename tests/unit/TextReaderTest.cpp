@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -98,6 +100,63 @@ TEST(TextReaderStream, StreamsLargeFilesThroughAFixedBuffer) {
         ++lines;
     }
     EXPECT_EQ(lines, 20000);
+}
+
+}  // namespace
+
+namespace {
+
+// Random sources built from pieces that stress the reader: needles, parts of
+// needles, CR, NUL, Ctrl-Z, line feeds and lines longer than a piece.
+std::string RandomSource(std::mt19937& random) {
+    static const char* const parts[] = {"END", "EN", "ND", "RSEG", "RS", "EG", "extern ", "extern", " ", "\t", "\n",
+                                        "\r", "\r\n", std::string("\0", 1).c_str(), "x", "abc", ";", "'", ","};
+    std::string source;
+    const int count = static_cast<int>(random() % 400);
+    for (int i = 0; i < count; ++i) {
+        const unsigned kind = random() % 100;
+        if (kind == 0) source += std::string(500 + random() % 600, 'w');
+        else if (kind == 1) source += '\x1A';
+        else if (kind == 2) source += '\0';
+        else source += parts[random() % (sizeof parts / sizeof parts[0])];
+    }
+    return source;
+}
+
+TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 400; ++round) {
+        const std::string source = RandomSource(random);
+        const std::initializer_list<std::string_view> needles = {"RSEG", "END"};
+        TTempDir dir;
+        testsupport::WriteFile(dir / "src", source);
+        for (size_t window : {size_t{16}, size_t{100}, size_t{700}, TTextReader::DefaultWindow}) {
+            auto fast = TTextReader::Open(dir / "src", window);
+            auto slow = TTextReader::Open(dir / "src");
+            char fastBuffer[512] = "start";
+            char slowBuffer[512] = "start";
+            for (int guard = 0; guard < 10000; ++guard) {
+                const bool found = fast->ReadPieceHolding(fastBuffer, sizeof fastBuffer, needles);
+                bool slowFound = false;
+                while (slow->ReadPiece(slowBuffer, sizeof slowBuffer) > 0) {
+                    const std::string_view text(slowBuffer);
+                    if (slow->AtEnd() || text.find("RSEG") != text.npos || text.find("END") != text.npos) {
+                        slowFound = true;
+                        break;
+                    }
+                }
+                ASSERT_EQ(found, slowFound) << "round " << round << " window " << window;
+                // Only the text up to the first NUL is ever looked at.
+                ASSERT_EQ(std::string(fastBuffer), std::string(slowBuffer)) << "round " << round << " window " << window;
+                ASSERT_EQ(fast->AtEnd(), slow->AtEnd());
+                // Plain reads go on from the same place.
+                const int fastLength = fast->ReadPiece(fastBuffer, sizeof fastBuffer);
+                ASSERT_EQ(fastLength, slow->ReadPiece(slowBuffer, sizeof slowBuffer));
+                ASSERT_EQ(std::string(fastBuffer), std::string(slowBuffer));
+                if (!found && fastLength == 0) break;
+            }
+        }
+    }
 }
 
 }  // namespace

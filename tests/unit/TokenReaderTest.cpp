@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -166,6 +167,66 @@ TEST(SkipToTest, FindsTheTargetOrReportsTheEnd) {
     EXPECT_FALSE(decoder.SkipTo("RSEG", stream));
     EXPECT_FALSE(decoder.SkipTo("END", stream)) << "END is tested before the target";
     EXPECT_EQ(console.Text(), ":File End\n:File End\n");
+}
+
+}  // namespace
+
+namespace {
+
+// SkipTo taken literally: one token after another.
+bool SkipToByTokens(TDecodeSrc& decoder, const std::string& target, TTokenStream& stream) {
+    for (;;) {
+        const std::string token = decoder.NextToken(stream);
+        if (token == "END") {
+            console::Print(":File End\n");
+            return false;
+        }
+        if (token == target) return true;
+    }
+}
+
+TEST(SkipToTest, AgreesWithReadingEveryToken) {
+    std::mt19937 random(11);
+    static const char* const parts[] = {"RSEG", " RSEG ", "RSEG;", "END", "\tEND\n", "SEND", "REND", "'E'", "?C_INITSEG",
+                                        " ", "\t", "\n", "\r\n", ";", ";RSEG", "x", ",", "+", "'", "\x1A"};
+    for (int round = 0; round < 500; ++round) {
+        std::string source;
+        const int count = static_cast<int>(random() % 300);
+        for (int i = 0; i < count; ++i) {
+            const unsigned kind = random() % 200;
+            if (kind == 0) source += std::string(400 + random() % 300, 'w');
+            else if (kind == 1) source += '\0';
+            else source += parts[random() % (sizeof parts / sizeof parts[0])];
+        }
+        TTempDir dir;
+        testsupport::WriteFile(dir / "src", source);
+        auto fastReader = TTextReader::Open(dir / "src", 64);
+        auto slowReader = TTextReader::Open(dir / "src");
+        TTokenStream fast(*fastReader);
+        TTokenStream slow(*slowReader);
+        TDecodeSrc decoder;
+        for (int call = 0; call < 6; ++call) {
+            std::string fastOut;
+            std::string slowOut;
+            bool fastFound = false;
+            bool slowFound = false;
+            {
+                testsupport::TConsoleCapture console;
+                fastFound = decoder.SkipTo("RSEG", fast);
+                fastOut = console.Text();
+            }
+            {
+                testsupport::TConsoleCapture console;
+                slowFound = SkipToByTokens(decoder, "RSEG", slow);
+                slowOut = console.Text();
+            }
+            ASSERT_EQ(fastFound, slowFound) << "round " << round;
+            ASSERT_EQ(fastOut, slowOut);
+            ASSERT_EQ(std::string(fast.Line), std::string(slow.Line)) << "round " << round;
+            ASSERT_EQ(fast.Pos, slow.Pos) << "round " << round << " call " << call << " line '" << fast.Line << "' in " << testing::PrintToString(source);
+            ASSERT_EQ(decoder.NextToken(fast), decoder.NextToken(slow)) << "round " << round;
+        }
+    }
 }
 
 }  // namespace
