@@ -6,6 +6,8 @@
 // arrays into the image and WriteHeader() writes the C header.
 #pragma once
 
+#include "FirstTextIndex.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,12 +77,15 @@ public:
     const std::vector<std::string>& GetDeclarations() const { return Declarations; }
 
 private:
-    using TNameIndex = std::unordered_map<std::string_view, int>;
-    const TNameIndex& IndexForLength(size_t length);
+    const TFirstTextIndex& IndexForLength(size_t length);
 
     std::vector<std::string> Declarations;
+    // Where names can end in each text: the positions of its blanks, ';',
+    // '[' and '(', and its end; those of text t from NameEndsBegin[t] on.
+    std::vector<unsigned short> NameEnds;
+    std::vector<size_t> NameEndsBegin;
     // Per name length: every name some text declares, with its first text.
-    std::unordered_map<size_t, TNameIndex> IndexByLength;
+    std::unordered_map<size_t, TFirstTextIndex> IndexByLength;
 };
 
 // One run of the tool: the start address, the source path and the table.

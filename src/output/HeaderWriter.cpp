@@ -11,6 +11,7 @@
 #include "FileReplacer.h"
 #include "HexFormat.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,18 +32,22 @@ TElementType ElementTypeOf(unsigned char kind) {
 std::string WithCrLf(const std::string& text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
+    size_t from = 0;
+    for (size_t lineFeed; (lineFeed = text.find('\n', from)) != std::string::npos; from = lineFeed + 1) {
+        out.append(text, from, lineFeed - from);
+        out += "\r\n";
     }
+    out.append(text, from, std::string::npos);
     return out;
 }
 
 }  // namespace
 
 void TDecodeSrcArrays::WriteDeclarations(std::string& out, const std::string& sourcePath) const {
-    std::vector<std::string> definitions;
-    std::vector<std::string> externs;
+    // Each array's declaration: the source's own text, or one made from its
+    // kind and size.
+    std::vector<std::string> declarations;
+    declarations.reserve(List.size());
     TSearchVariable index(sourcePath);
     for (const auto& array : List) {
         std::string declaration;
@@ -51,14 +56,22 @@ void TDecodeSrcArrays::WriteDeclarations(std::string& out, const std::string& so
             declaration = std::string(type.Text) + " xdata " + array->Name + "[0x" +
                           hex::IntToHex(array->Size / type.Size, 4) + "]";
         }
-        definitions.push_back(declaration + " _at_ 0x" + hex::IntToHex(array->Address, 4) + ";");
-        externs.push_back("extern " + declaration + ";");
+        declarations.push_back(std::move(declaration));
     }
     out += "//Use Memorys:0x" + hex::CommentHex(TotalSize()) + "\n\n";
     out += "#ifdef __MAIN__\n";
-    for (const auto& line : definitions) out += line + "\n";
+    for (size_t i = 0; i < declarations.size(); ++i) {
+        out += declarations[i];
+        out += " _at_ 0x";
+        out += hex::IntToHex(List[i]->Address, 4);
+        out += ";\n";
+    }
     out += "\n#else          //#ifdef __MAIN__\n";
-    for (const auto& line : externs) out += line + "\n";
+    for (const auto& declaration : declarations) {
+        out += "extern ";
+        out += declaration;
+        out += ";\n";
+    }
     out += "\n#endif         //#ifdef __MAIN__\n";
 }
 

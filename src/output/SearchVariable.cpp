@@ -24,6 +24,8 @@ TSearchVariable::TSearchVariable(const std::string& sourcePath) { LoadDeclaratio
 
 void TSearchVariable::LoadDeclarations(const std::string& sourcePath) {
     IndexByLength.clear();  // the index points into the texts
+    NameEnds.clear();
+    NameEndsBegin.clear();
     std::unique_ptr<TTextReader> source = TTextReader::Open(sourcePath);
     if (!source) return;  // decoding has reported the missing source
     char piece[LineBufferSize];
@@ -35,24 +37,32 @@ void TSearchVariable::LoadDeclarations(const std::string& sourcePath) {
         if (semicolon != std::string::npos) text.resize(semicolon);
         Declarations.push_back(std::move(text));
     }
+    for (const std::string& text : Declarations) {
+        NameEndsBegin.push_back(NameEnds.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (EndsName(text[i])) NameEnds.push_back(static_cast<unsigned short>(i));
+        }
+        NameEnds.push_back(static_cast<unsigned short>(text.size()));
+    }
+    NameEndsBegin.push_back(NameEnds.size());
 }
 
-const TSearchVariable::TNameIndex& TSearchVariable::IndexForLength(size_t length) {
+const TFirstTextIndex& TSearchVariable::IndexForLength(size_t length) {
     const auto [slot, inserted] = IndexByLength.try_emplace(length);
-    TNameIndex& index = slot->second;
+    TFirstTextIndex& index = slot->second;
     if (!inserted) return index;
     for (size_t t = 0; t < Declarations.size(); ++t) {
         const std::string& text = Declarations[t];
         // Every name of this length that ends where the text has a name end,
         // holds no name end itself, and occurs there for the first time.
-        size_t lastEnd = std::string::npos;  // index of the latest name end before e
-        for (size_t e = 0; e <= text.size(); ++e) {
-            const bool atEnd = e == text.size() || EndsName(text[e]);
-            if (atEnd && e >= length && (lastEnd == std::string::npos || lastEnd < e - length)) {
+        size_t previous = 0;  // one past the name end before e, 0 at the start
+        for (size_t i = NameEndsBegin[t]; i < NameEndsBegin[t + 1]; ++i) {
+            const size_t e = NameEnds[i];
+            if (e >= length && previous <= e - length) {
                 const std::string_view name(text.data() + (e - length), length);
-                if (text.find(name) == e - length) index.emplace(name, static_cast<int>(t));
+                if (text.find(name) == e - length) index.Add(name, static_cast<int>(t));
             }
-            if (e < text.size() && EndsName(text[e])) lastEnd = e;
+            previous = e + 1;
         }
     }
     return index;
@@ -63,9 +73,8 @@ bool TSearchVariable::Find(std::string name, std::string& declaration) {
     for (char c : name) {
         if (EndsName(c)) return false;  // the scan would stop inside it
     }
-    const TNameIndex& index = IndexForLength(name.size());
-    const auto found = index.find(name);
-    if (found == index.end()) return false;
-    declaration = Declarations[static_cast<size_t>(found->second)];
+    const int text = IndexForLength(name.size()).Find(name);
+    if (text < 0) return false;
+    declaration = Declarations[static_cast<size_t>(text)];
     return true;
 }
