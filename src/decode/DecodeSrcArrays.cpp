@@ -9,13 +9,13 @@ TDecodeSrcArray* TDecodeSrcArrays::Get(int index) const {
 
 TDecodeSrcArray* TDecodeSrcArrays::Add(std::unique_ptr<TDecodeSrcArray> array) {
     TDecodeSrcArray* added = array.get();
-    FirstIndexByName.emplace(added->Name, Count());  // keeps the first of a name
     List.push_back(std::move(array));
+    FirstByName.Add(static_cast<uint32_t>(List.size() - 1));  // keeps the first of a name
     return added;
 }
 
 void TDecodeSrcArrays::Clear() {
-    FirstIndexByName.clear();
+    FirstByName.Clear();
     List.clear();
 }
 
@@ -26,6 +26,6 @@ int TDecodeSrcArrays::TotalSize() const {
 }
 
 const TDecodeSrcArray* TDecodeSrcArrays::FindFirstNamed(const std::string& name) const {
-    const auto found = FirstIndexByName.find(name);
-    return found == FirstIndexByName.end() ? nullptr : Get(found->second);
+    const int64_t found = FirstByName.Find(name);
+    return found < 0 ? nullptr : Get(static_cast<int>(found));
 }

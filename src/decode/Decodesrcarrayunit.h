@@ -6,7 +6,7 @@
 // arrays into the image and WriteHeader() writes the C header.
 #pragma once
 
-#include "FirstTextIndex.h"
+#include "FirstIndex.h"
 
 #include <memory>
 #include <string>
@@ -38,6 +38,10 @@ private:
 // The decoded arrays in the order of their records; owns every array.
 class TDecodeSrcArrays {
 public:
+    TDecodeSrcArrays() = default;
+    TDecodeSrcArrays(const TDecodeSrcArrays&) = delete;  // the name index points back here
+    TDecodeSrcArrays& operator=(const TDecodeSrcArrays&) = delete;
+
     int Count() const { return static_cast<int>(List.size()); }
     // The array at `index`, or nullptr when index >= Count().
     TDecodeSrcArray* Get(int index) const;
@@ -58,14 +62,22 @@ public:
     void WriteDeclarations(std::string& out, const std::string& sourcePath) const;
 
 private:
+    struct TNameOf {
+        const TDecodeSrcArrays* Table;
+        std::string_view operator()(uint32_t index) const { return Table->List[index]->Name; }
+    };
+
     std::vector<std::unique_ptr<TDecodeSrcArray>> List;
-    std::unordered_map<std::string, int> FirstIndexByName;
+    TFirstIndex<TNameOf> FirstByName{TNameOf{this}};
 };
 
 // The "extern " declarations that the source states, looked up by name.
 class TSearchVariable {
 public:
     explicit TSearchVariable(const std::string& sourcePath);
+    ~TSearchVariable();
+    TSearchVariable(const TSearchVariable&) = delete;
+    TSearchVariable& operator=(const TSearchVariable&) = delete;
     // Appends the declaration text of every source piece holding "extern ".
     void LoadDeclarations(const std::string& sourcePath);
     // True when a text declares `name`: the first occurrence of the name in
@@ -77,7 +89,10 @@ public:
     const std::vector<std::string>& GetDeclarations() const { return Declarations; }
 
 private:
-    const TFirstTextIndex& IndexForLength(size_t length);
+    // The names of one length that texts declare: entry k stands for the name
+    // at offset NameStarts[k] of text NameTexts[k].
+    struct TDeclaredNames;
+    const TDeclaredNames& IndexForLength(size_t length);
 
     std::vector<std::string> Declarations;
     // Where names can end in each text: the positions of its blanks, ';',
@@ -85,7 +100,7 @@ private:
     std::vector<unsigned short> NameEnds;
     std::vector<size_t> NameEndsBegin;
     // Per name length: every name some text declares, with its first text.
-    std::unordered_map<size_t, TFirstTextIndex> IndexByLength;
+    std::unordered_map<size_t, std::unique_ptr<TDeclaredNames>> IndexByLength;
 };
 
 // One run of the tool: the start address, the source path and the table.

@@ -20,7 +20,28 @@ bool EndsName(char c) { return c == ' ' || c == ';' || c == '[' || c == '('; }
 
 }  // namespace
 
+struct TSearchVariable::TDeclaredNames {
+    struct TNameOf {
+        const TDeclaredNames* Names;
+        std::string_view operator()(uint32_t entry) const {
+            return std::string_view(Names->Texts[Names->NameTexts[entry]]).substr(Names->NameStarts[entry], Names->Length);
+        }
+    };
+
+    TDeclaredNames(const std::vector<std::string>& texts, size_t length) : Texts(texts), Length(length) {}
+    TDeclaredNames(const TDeclaredNames&) = delete;
+    TDeclaredNames& operator=(const TDeclaredNames&) = delete;
+
+    const std::vector<std::string>& Texts;
+    const size_t Length;
+    std::vector<uint32_t> NameTexts;
+    std::vector<unsigned short> NameStarts;
+    TFirstIndex<TNameOf> First{TNameOf{this}};
+};
+
 TSearchVariable::TSearchVariable(const std::string& sourcePath) { LoadDeclarations(sourcePath); }
+
+TSearchVariable::~TSearchVariable() = default;
 
 void TSearchVariable::LoadDeclarations(const std::string& sourcePath) {
     IndexByLength.clear();  // the index points into the texts
@@ -47,10 +68,11 @@ void TSearchVariable::LoadDeclarations(const std::string& sourcePath) {
     NameEndsBegin.push_back(NameEnds.size());
 }
 
-const TFirstTextIndex& TSearchVariable::IndexForLength(size_t length) {
-    const auto [slot, inserted] = IndexByLength.try_emplace(length);
-    TFirstTextIndex& index = slot->second;
-    if (!inserted) return index;
+const TSearchVariable::TDeclaredNames& TSearchVariable::IndexForLength(size_t length) {
+    std::unique_ptr<TDeclaredNames>& slot = IndexByLength[length];
+    if (slot) return *slot;
+    slot = std::make_unique<TDeclaredNames>(Declarations, length);
+    TDeclaredNames& index = *slot;
     for (size_t t = 0; t < Declarations.size(); ++t) {
         const std::string& text = Declarations[t];
         // Every name of this length that ends where the text has a name end,
@@ -60,7 +82,11 @@ const TFirstTextIndex& TSearchVariable::IndexForLength(size_t length) {
             const size_t e = NameEnds[i];
             if (e >= length && previous <= e - length) {
                 const std::string_view name(text.data() + (e - length), length);
-                if (text.find(name) == e - length) index.Add(name, static_cast<int>(t));
+                if (text.find(name) == e - length) {
+                    index.NameTexts.push_back(static_cast<uint32_t>(t));
+                    index.NameStarts.push_back(static_cast<unsigned short>(e - length));
+                    index.First.Add(static_cast<uint32_t>(index.NameTexts.size() - 1));
+                }
             }
             previous = e + 1;
         }
@@ -73,8 +99,9 @@ bool TSearchVariable::Find(std::string name, std::string& declaration) {
     for (char c : name) {
         if (EndsName(c)) return false;  // the scan would stop inside it
     }
-    const int text = IndexForLength(name.size()).Find(name);
-    if (text < 0) return false;
-    declaration = Declarations[static_cast<size_t>(text)];
+    const TDeclaredNames& index = IndexForLength(name.size());
+    const int64_t entry = index.First.Find(name);
+    if (entry < 0) return false;
+    declaration = Declarations[index.NameTexts[static_cast<size_t>(entry)]];
     return true;
 }
