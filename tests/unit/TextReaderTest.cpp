@@ -110,7 +110,7 @@ namespace {
 // needles, CR, NUL, Ctrl-Z, line feeds and lines longer than a piece.
 std::string RandomSource(std::mt19937& random) {
     static const char* const parts[] = {"END", "EN", "ND", "RSEG", "RS", "EG", "extern ", "extern", " ", "\t", "\n",
-                                        "\r", "\r\n", std::string("\0", 1).c_str(), "x", "abc", ";", "'", ","};
+                                        "\r", "\r\n", "x", "abc", ";", "'", ","};
     std::string source;
     const int count = static_cast<int>(random() % 400);
     for (int i = 0; i < count; ++i) {
