@@ -17,15 +17,10 @@
 namespace {
 
 using testsupport::ExpectedConsole;
+using testsupport::OldImage;
 using testsupport::TToolRun;
 
 const std::string kStart = "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t0FFFFH\n";
-
-std::string OldImage(size_t length) {
-    std::string image;
-    for (size_t i = 0; i < length; ++i) image += static_cast<char>((i * 13) % 256);
-    return image;
-}
 
 // Whether the console output is that of a whole run, banner to closing line.
 bool CompletedRun(const std::string& out) {

@@ -18,6 +18,7 @@
 namespace {
 
 using testsupport::ExpectedConsole;
+using testsupport::OldImage;
 using testsupport::TToolRun;
 
 const std::string kSeg = "\tRSEG\t?C_INITSEG\n";
@@ -36,13 +37,6 @@ std::string ByteRecord(const std::string& name, int size, const char* value) {
 }
 
 std::string Bytes(size_t count, char value) { return std::string(count, value); }
-
-// A recognisable old image: byte k is k mod 251.
-std::string OldImage(size_t length) {
-    std::string image;
-    for (size_t i = 0; i < length; ++i) image += static_cast<char>(i % 251);
-    return image;
-}
 
 TEST(OutputFilesTest, HeaderWorkedExample) {
     TToolRun run;

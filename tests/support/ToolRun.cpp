@@ -32,6 +32,12 @@ std::string ExpectedConsole(const std::string& messages, const std::string& imag
                        "...\n" + headerMessages + "Done\n-------------------------------\n");
 }
 
+std::string OldImage(size_t length) {
+    std::string image;
+    for (size_t i = 0; i < length; ++i) image += static_cast<char>(i % 251);
+    return image;
+}
+
 TToolRun::TToolRun() {
     std::filesystem::copy_file(ExecutableDir() + ExeName(), Tool / ExeName());
 }

@@ -21,6 +21,9 @@ std::string ExpectedConsole(const std::string& messages, const std::string& imag
                             const std::string& headerPath, const std::string& writerMessages = "",
                             const std::string& headerMessages = "");
 
+// A recognisable old image: byte k is k mod 251.
+std::string OldImage(size_t length);
+
 class TToolRun {
 public:
     TToolRun();
