@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -14,13 +15,28 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
+// A fresh directory of this process's own, removed when the process ends.
+struct TWorkDir {
+    std::string Path;
+    TWorkDir() {
+        std::random_device random;
+        for (;;) {
+            const stdfs::path path = stdfs::temp_directory_path() / ("decodesrc-fuzz-" + std::to_string(random()));
+            if (stdfs::create_directory(path)) {
+                Path = path.string() + static_cast<char>(stdfs::path::preferred_separator);
+                return;
+            }
+        }
+    }
+    ~TWorkDir() {
+        std::error_code ignored;
+        stdfs::remove_all(Path, ignored);
+    }
+};
+
 const std::string& WorkDir() {
-    static const std::string dir = [] {
-        const stdfs::path path = stdfs::temp_directory_path() / ("decodesrc-fuzz-" + std::to_string(std::rand()));
-        stdfs::create_directories(path);
-        return path.string() + static_cast<char>(stdfs::path::preferred_separator);
-    }();
-    return dir;
+    static const TWorkDir dir;
+    return dir.Path;
 }
 
 void Write(const std::string& path, const char* data, size_t size) {
