@@ -19,6 +19,13 @@ constexpr int kCountBits = 0x1F;
 constexpr unsigned char kByteValues = 1;
 constexpr unsigned char kWordValues = 2;
 
+// A value of a record could not be read: which directive, the line, and how
+// far the record had come.
+void ReportScanData(const char* number, const char* line, int stored, int count) {
+    console::Print("Error %s: Scan data ' %s '\n", number, line);
+    console::Print("           Scan data number %d,total number %d\n", stored, count);
+}
+
 }  // namespace
 
 bool TDecodeSrc::Decode() {
@@ -128,16 +135,14 @@ bool TDecodeSrc::ScanArrayData(unsigned char* data, int count, TTokenStream& str
         if (token == "DB" || token == ",") {
             flags |= kByteValues;
             if (!ReadByteValue(stream, value)) {
-                console::Print("Error 006: Scan data ' %s '\n", stream.Line);
-                console::Print("           Scan data number %d,total number %d\n", stored, count);
+                ReportScanData("006", stream.Line, stored, count);
                 return false;
             }
             data[stored++] = static_cast<unsigned char>(value & 0xFF);
         } else if (token == "DW") {
             flags |= kWordValues;
             if (!ReadWordValue(stream, value)) {
-                console::Print("Error 007: Scan data ' %s '\n", stream.Line);
-                console::Print("           Scan data number %d,total number %d\n", stored, count);
+                ReportScanData("007", stream.Line, stored, count);
                 return false;
             }
             if (stored + 2 > count) {

@@ -10,10 +10,6 @@ std::string IntToHex(int value, int digits) {
     return text;
 }
 
-}  // namespace hex
-
-namespace hex {
-
 std::string CommentHex(int value) {
     char text[32];
     std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(value));

@@ -9,10 +9,6 @@ namespace hex {
 // value is written as its 32-bit two's complement.
 std::string IntToHex(int value, int digits);
 
-}  // namespace hex
-
-namespace hex {
-
 // Lower-case digits, zero-padded to at least four, the value taken as an
 // unsigned 32-bit number (the conversion "%04x").
 std::string CommentHex(int value);

@@ -37,10 +37,17 @@ std::string WorkedImage() {
     return old;
 }
 
-TEST(EndToEndTest, WorkedExample) {
+// The worked example's source and old image beside the executable.
+class WorkedExampleTest : public testing::Test {
+protected:
+    void SetUp() override {
+        run.Write("app.src", Fixture("worked-example.src"));
+        run.Write("app.bin", WorkedImage());
+    }
     TToolRun run;
-    run.Write("app.src", Fixture("worked-example.src"));
-    run.Write("app.bin", WorkedImage());
+};
+
+TEST_F(WorkedExampleTest, ConsoleHeaderAndImage) {
     const auto result = run.Run({"app.src", "app.bin"});
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Out, ExpectedConsole("", run / "app.bin", run / "app.h"));
@@ -50,10 +57,7 @@ TEST(EndToEndTest, WorkedExample) {
     EXPECT_EQ(testsupport::ListDir(run.ToolDir()), "app.bin\napp.h\napp.src\n" + testsupport::ExeName() + "\n");
 }
 
-TEST(EndToEndTest, StartedByARelativeNameFromAnotherDirectory) {
-    TToolRun run;
-    run.Write("app.src", Fixture("worked-example.src"));
-    run.Write("app.bin", WorkedImage());
+TEST_F(WorkedExampleTest, StartedByARelativeNameFromAnotherDirectory) {
     const auto result = run.RunByRelativeName({"app.src", "app.bin"});
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Out, ExpectedConsole("", run / "app.bin", run / "app.h"));

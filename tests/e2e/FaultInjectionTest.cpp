@@ -8,12 +8,6 @@
 #include <filesystem>
 #include <random>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace {
 
 using testsupport::ExpectedConsole;
@@ -79,17 +73,12 @@ TEST(FaultInjectionTest, SourceThatIsADirectory) {
 TEST(FaultInjectionTest, UnreadableSource) {
     TToolRun run;
     run.Write("app.src", kStart + "\tDB\t041H\n\tDW\ta\n\tDB\t1H\n");
-#ifdef _WIN32
-    HANDLE held = CreateFileA((run / "app.src").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const auto result = run.Run({"app.src", "app.bin"});
-    CloseHandle(held);
-#else
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    std::filesystem::permissions(run / "app.src", std::filesystem::perms::none);
-    const auto result = run.Run({"app.src", "app.bin"});
-    std::filesystem::permissions(run / "app.src", std::filesystem::perms::owner_all);
-#endif
+    if (!testsupport::TUnreadableFile::Possible()) GTEST_SKIP() << "root reads every file";
+    testsupport::TRunResult result;
+    {
+        testsupport::TUnreadableFile unreadable(run / "app.src");
+        result = run.Run({"app.src", "app.bin"});
+    }
     EXPECT_EQ(result.Out, ExpectedConsole("Error 017: Cannot open '" + (run / "app.src") + "'\n", run / "app.bin",
                                           run / "app.h"));
 }

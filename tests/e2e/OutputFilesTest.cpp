@@ -9,11 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+
 
 namespace {
 
@@ -222,18 +218,12 @@ TEST(OutputFilesTest, ImageThatIsADirectoryOrInAMissingDirectory) {
 
 TEST(OutputFilesTest, UnreadableImageIsNotRewritten) {
     TOldFiles files;
-#ifdef _WIN32
-    // Held open without sharing, the image cannot be opened by the tool.
-    HANDLE held = CreateFileA((files.Run / "app.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const auto result = files.Run.Run({"app.src", "app.bin"});
-    CloseHandle(held);
-#else
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    std::filesystem::permissions(files.Run / "app.bin", std::filesystem::perms::none);
-    const auto result = files.Run.Run({"app.src", "app.bin"});
-    std::filesystem::permissions(files.Run / "app.bin", std::filesystem::perms::owner_all);
-#endif
+    if (!testsupport::TUnreadableFile::Possible()) GTEST_SKIP() << "root reads every file";
+    testsupport::TRunResult result;
+    {
+        testsupport::TUnreadableFile unreadable(files.Run / "app.bin");
+        result = files.Run.Run({"app.src", "app.bin"});
+    }
     EXPECT_EQ(result.Out, ExpectedConsole("", files.Run / "app.bin", files.Run / "app.h",
                                           "Error 017: Cannot open '" + (files.Run / "app.bin") + "'\n"));
     EXPECT_TRUE(files.Run.Read("app.bin") == files.Image);

@@ -14,6 +14,7 @@
 #include <windows.h>
 #else
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace stdfs = std::filesystem;
@@ -59,11 +60,6 @@ std::string ReadFile(const std::string& path) {
     return bytes.str();
 }
 
-bool Exists(const std::string& path) {
-    std::error_code ignored;
-    return stdfs::exists(path, ignored);
-}
-
 std::string ListDir(const std::string& dir) {
     std::set<std::string> names;
     for (const auto& entry : stdfs::directory_iterator(dir)) names.insert(entry.path().filename().string());
@@ -90,6 +86,28 @@ std::string ExecutableDir() {
     const stdfs::path exe(program::ExecutablePath(nullptr));
     return exe.parent_path().string() + static_cast<char>(stdfs::path::preferred_separator);
 }
+
+#ifdef _WIN32
+TUnreadableFile::TUnreadableFile(const std::string& path)
+    : Path(path), Held(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {
+    if (Held == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot hold " + path);
+}
+
+TUnreadableFile::~TUnreadableFile() { CloseHandle(Held); }
+
+bool TUnreadableFile::Possible() { return true; }
+#else
+TUnreadableFile::TUnreadableFile(const std::string& path) : Path(path) {
+    stdfs::permissions(path, stdfs::perms::none);
+}
+
+TUnreadableFile::~TUnreadableFile() {
+    std::error_code ignored;
+    stdfs::permissions(Path, stdfs::perms::owner_read | stdfs::perms::owner_write, ignored);
+}
+
+bool TUnreadableFile::Possible() { return geteuid() != 0; }
+#endif
 
 #ifndef _WIN32
 TNoFreeDescriptors::TNoFreeDescriptors() {

@@ -26,7 +26,6 @@ private:
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
-bool Exists(const std::string& path);
 // The names of the entries of a directory, sorted.
 std::string ListDir(const std::string& dir);
 
@@ -46,6 +45,26 @@ public:
 private:
     std::ostringstream Buffer;
     console::TRedirect Redirect;
+};
+
+// While it lives the tool cannot read the file at `path`: on Windows it is
+// held open without sharing, elsewhere it has no permission at all (which
+// root passes over: see Possible).
+class TUnreadableFile {
+public:
+    explicit TUnreadableFile(const std::string& path);
+    ~TUnreadableFile();
+    TUnreadableFile(const TUnreadableFile&) = delete;
+    TUnreadableFile& operator=(const TUnreadableFile&) = delete;
+
+    // False where this process can make no file unreadable to its children.
+    static bool Possible();
+
+private:
+    std::string Path;
+#ifdef _WIN32
+    void* Held;
+#endif
 };
 
 #ifndef _WIN32

@@ -7,10 +7,6 @@
 
 #include <cstdio>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace {
 
 using testsupport::TDecoderFixture;
@@ -215,19 +211,15 @@ TEST(DecodeFileTest, DirectoryCountsAsMissing) {
 TEST(DecodeFileTest, SourceThatCannotBeOpened) {
     TDecoderFixture f(kStart + "DB 1H\nDW a\nDB 1H\n");
     f.Reader.reset();
-#ifdef _WIN32
-    // Held open without sharing, the file cannot be opened a second time.
-    HANDLE held = CreateFileA(f.Decoder.SrcFileName.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const bool decoded = f.Decoder.Decode();
-    CloseHandle(held);
-#else
     bool decoded = true;
     {
-        testsupport::TNoFreeDescriptors noFiles;
+#ifdef _WIN32
+        testsupport::TUnreadableFile unreadable(f.Decoder.SrcFileName);
+#else
+        testsupport::TNoFreeDescriptors unreadable;  // works for root too
+#endif
         decoded = f.Decoder.Decode();
     }
-#endif
     EXPECT_FALSE(decoded);
     EXPECT_EQ(f.Console.Text(), "Error 017: Cannot open '" + f.Decoder.SrcFileName + "'\n");
 }
