@@ -1,5 +1,7 @@
 // Operand values: a hex number with a trailing H, a quoted character, or the
-// name of an array decoded earlier, tried in this order.
+// name of an array decoded earlier, tried in this order. A name may carry an
+// offset on its line, as the compiler writes pointers into an array
+// ("DW g_awBaud + 02H" is the address of g_awBaud[1]).
 
 #include "Console.h"
 #include "Decodesrcarrayunit.h"
@@ -44,13 +46,54 @@ bool TDecodeSrc::ParseSymbol(const std::string& token, int& value) const {
     return true;
 }
 
-// Tries the three operand forms on `token`. After a symbol the rest of its
-// line is passed over, so that an offset such as "+ 05H" plays no part; a
-// symbol that ended its line leaves the already loaded next line alone.
+namespace {
+
+// A pointer offset's number: hex with a trailing H, or decimal digits only
+// (the compiler writes "+ 0"), at most 4294967295.
+bool ParseOffsetNumber(const std::string& token, uint32_t& number) {
+    int hexValue = 0;
+    if (TDecodeSrc::ParseHex(token, hexValue)) {
+        number = static_cast<uint32_t>(hexValue);
+        return true;
+    }
+    if (token.empty()) return false;
+    uint64_t decimal = 0;
+    for (char c : token) {
+        if (c < '0' || c > '9') return false;
+        decimal = decimal * 10 + static_cast<uint64_t>(c - '0');
+        if (decimal > UINT32_MAX) return false;
+    }
+    number = static_cast<uint32_t>(decimal);
+    return true;
+}
+
+// The value of a symbol operand with what follows it on its line: when the
+// next two tokens there are "+" or "-" and a number, the symbol's address
+// plus or minus that number (32-bit arithmetic); else the address alone.
+// The line is only looked at, never advanced.
+int WithOffset(int address, const char* line, int pos) {
+    std::string sign;
+    if ((GetToken(line, sign, pos) & TokenFound) == 0 || (sign != "+" && sign != "-")) return address;
+    std::string number;
+    uint32_t offset = 0;
+    if ((GetToken(line, number, pos) & TokenFound) == 0 || !ParseOffsetNumber(number, offset)) return address;
+    const uint32_t base = static_cast<uint32_t>(address);
+    return static_cast<int>(sign == "+" ? base + offset : base - offset);
+}
+
+}  // namespace
+
+// Tries the three operand forms on `token`. A symbol takes the offset that
+// follows it on its line ("+ 02H"), and the rest of that line is then passed
+// over, so that further text there plays no part. A symbol that ended its
+// line takes no offset and leaves the already loaded next line alone.
 bool TDecodeSrc::ReadOperand(TTokenStream& stream, const std::string& token, int& value) const {
     if (ParseHex(token, value) || ParseChar(token, value)) return true;
     if (!ParseSymbol(token, value)) return false;
-    if (!stream.TokenEndedLine) stream.Pos = static_cast<int>(std::strlen(stream.Line));
+    if (!stream.TokenEndedLine) {
+        value = WithOffset(value, stream.Line, stream.Pos);
+        stream.Pos = static_cast<int>(std::strlen(stream.Line));
+    }
     return true;
 }
 

@@ -82,6 +82,19 @@ TEST(EndToEndTest, PathsLieInTheExecutablesDirectory) {
     }
 }
 
+TEST(EndToEndTest, BundledExampleHoldsItsPointerIntoAnArray) {
+    // g_abConfig holds 0A5H, the pointer "g_awBaud + 02H" and 00010H.
+    TToolRun run;
+    run.Write("app.src", Fixture("example-app.src"));
+    const auto result = run.Run({"app.src", "app.bin"});
+    EXPECT_EQ(result.Out, ExpectedConsole("", run / "app.bin", run / "app.h"));
+    const std::string image = run.Read("app.bin");
+    ASSERT_EQ(image.size(), 0x3Bu);
+    EXPECT_EQ(image.substr(0x28, 8), std::string("\x04\xB0\x09\x60\x25\x80\x4B\x00", 8)) << "g_awBaud";
+    EXPECT_EQ(image.substr(0x36), std::string("\xA5\x00\x2A\x00\x10", 5)) << "g_abConfig";
+    EXPECT_NE(run.Read("app.h").find("unsigned int xdata g_awBaud[4] _at_ 0x0028;\r\n"), std::string::npos);
+}
+
 TEST(EndToEndTest, ConsecutiveRunsAppendBehindEachOther) {
     TToolRun run;
     run.Write("app.src", Fixture("worked-example.src"));

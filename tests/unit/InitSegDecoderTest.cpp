@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "p@0100 k1:010203", ""},
         TDecodeCase{"SymbolsNameEarlierArrays",
                     kStart + "DB 2H\nDW a\nDW 0H\nDB 4H\nDW p\nDW a + 05H\nDW a\n", true, 0x0100,
-                    "a@0100 k2:0000 p@0102 k2:01000100", ""},
+                    "a@0100 k2:0000 p@0102 k2:01050100", ""},
         TDecodeCase{"RecordsShareLinesAndSpreadOverLines",
                     kStart + "DB 2H DW a DB 1H DB 2H DB\n1H\nDW\nb\nDB\n9H\n", true, 0x0100,
                     "a@0100 k1:0102 b@0102 k1:09", ""},
@@ -191,6 +191,61 @@ INSTANTIATE_TEST_SUITE_P(
         TDecodeCase{"Error012OddCount", kStart + "\tDB\t001H\n\tDW\tarr\n\tDW\t01234H ; w\n", true, 0x0100, "",
                     "Error 012: Word value exceeds array size ' \tDW\t01234H ; w\n '\nError 020 : Scan arr\n"}),
     [](const testing::TestParamInfo<TDecodeCase>& info) { return std::string(info.param.Name); });
+
+// A pointer into an earlier array: the symbol's address with the offset that
+// follows it on its line; the bytes the record of `p` stores.
+struct TOffsetCase {
+    const char* Name;
+    std::string Values;  // the values of p's record, after "DB count" and "DW p"
+    int Count;
+    std::string Bytes;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TOffsetCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.Name)); }
+
+class SymbolOffsetTest : public testing::TestWithParam<TOffsetCase> {};
+
+TEST_P(SymbolOffsetTest, StoresTheAddressPlusTheOffset) {
+    const TOffsetCase& c = GetParam();
+    TDecoderFixture f(kStart + "DB 2H\nDW g_a\nDW 0H\nDB " + std::to_string(c.Count) + "H\nDW p\n" + c.Values +
+                      "\nEND\n");
+    f.Decoder.StartAddress = 0x0100;
+    EXPECT_TRUE(f.Decoder.Decode());
+    ASSERT_EQ(f.Decoder.Arrays.Count(), 2) << f.Console.Text();
+    EXPECT_EQ(Describe(f.Decoder.Arrays), "g_a@0100 k2:0000 " + c.Bytes);
+    EXPECT_EQ(f.Console.Text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SymbolOffsetTest,
+    testing::Values(
+        TOffsetCase{"PlusHex", "DW g_a + 02H", 2, "p@0102 k2:0102"},
+        TOffsetCase{"PlusHexLetters", "DW g_a + 0AH", 2, "p@0102 k2:010A"},
+        TOffsetCase{"MinusHex", "DW g_a - 01H", 2, "p@0102 k2:00FF"},
+        TOffsetCase{"PlusDecimalZero", "DW g_a + 0", 2, "p@0102 k2:0100"},
+        TOffsetCase{"PlusDecimal", "DW g_a + 3", 2, "p@0102 k2:0103"},
+        TOffsetCase{"WithoutBlanks", "DW g_a+02H", 2, "p@0102 k2:0102"},
+        TOffsetCase{"BeforeAComment", "DW g_a + 02H ; &g_a[1]", 2, "p@0102 k2:0102"},
+        TOffsetCase{"RestOfTheLinePassedOver", "DW g_a + 02H, 05H\nDB 7H", 3, "p@0102 k3:010207"},
+        TOffsetCase{"OnlyTheFirstOffset", "DW g_a + 02H + 01H", 2, "p@0102 k2:0102"},
+        TOffsetCase{"BelowZeroWraps", "DW g_a - 0200H", 2, "p@0102 k2:FF00"},
+        TOffsetCase{"LargestHexWraps", "DW g_a + 0FFFFFFFFH", 2, "p@0102 k2:00FF"},
+        TOffsetCase{"LargestDecimalWraps", "DW g_a + 4294967295", 2, "p@0102 k2:00FF"},
+        TOffsetCase{"ByteTakesTheLowByte", "DB g_a + 1", 1, "p@0102 k1:01"},
+        TOffsetCase{"ByteOfALargerSum", "DB g_a + 0FFH", 1, "p@0102 k1:FF"},
+        // No offset: the address alone, the rest of the line passed over.
+        TOffsetCase{"DecimalTooLarge", "DW g_a + 4294967296", 2, "p@0102 k2:0100"},
+        TOffsetCase{"NameAfterSign", "DW g_a + x", 2, "p@0102 k2:0100"},
+        TOffsetCase{"QuotedAfterSign", "DW g_a + 'A'", 2, "p@0102 k2:0100"},
+        TOffsetCase{"LowerCaseH", "DW g_a + 12h", 2, "p@0102 k2:0100"},
+        TOffsetCase{"TwoSigns", "DW g_a + -1", 2, "p@0102 k2:0100"},
+        TOffsetCase{"CommaInsteadOfSign", "DW g_a , 05H\nDB 7H", 3, "p@0102 k3:010007"},
+        TOffsetCase{"LoneSign", "DW g_a +", 2, "p@0102 k2:0100"},
+        TOffsetCase{"SignBeforeComment", "DW g_a + ; c", 2, "p@0102 k2:0100"},
+        // A symbol that ended its line takes nothing from the next one.
+        TOffsetCase{"SymbolEndedItsLine", "DW g_a\nDB 05H", 3, "p@0102 k3:010005"}),
+    [](const testing::TestParamInfo<TOffsetCase>& info) { return std::string(info.param.Name); });
 
 TEST(DecodeFileTest, MissingSourceLeavesTheTableAlone) {
     TDecoderFixture f("");

@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         TReadCase{"WordChar", true, "'A' x\n", true, 65, "x", ""},
         TReadCase{"HexBeatsSymbol", true, "ABCDH x\n", true, 0xABCD, "x", ""},
         TReadCase{"LowerCaseHIsASymbol", true, "abch x\nnext\n", true, 0x0456, "next", ""},
-        // After a symbol the rest of its line is passed over ...
-        TReadCase{"SymbolPassesOverItsLine", true, "tab + 05H\nnext\n", true, 0x0123, "next", ""},
+        // After a symbol its offset is taken and the rest of its line passed over ...
+        TReadCase{"SymbolTakesItsOffset", true, "tab + 05H x\nnext\n", true, 0x0128, "next", ""},
         TReadCase{"ByteSymbolPassesOverItsLine", false, "tab,1,2\nnext\n", true, 0x0123, "next", ""},
         // ... but a symbol that ended its line leaves the next line alone.
         TReadCase{"SymbolAtLineEnd", true, "tab\nnext\n", true, 0x0123, "next", ""},
