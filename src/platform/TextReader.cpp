@@ -59,19 +59,22 @@ size_t TTextReader::Fill() {
     }
     if (End == Window.size()) return 0;
     char* fresh = Window.data() + End;
-    size_t added = std::fread(fresh, 1, Window.size() - End, File);
-    if (added == 0) {
-        // The end of the file or a read error: either way the stream is over.
-        FileDone = true;
-        return 0;
+    for (;;) {
+        size_t added = std::fread(fresh, 1, Window.size() - End, File);
+        if (added == 0) {
+            // The end of the file or a read error: either way the stream is over.
+            FileDone = true;
+            return 0;
+        }
+        if (const void* ctrlZ = std::memchr(fresh, kCtrlZ, added)) {
+            added = static_cast<size_t>(static_cast<const char*>(ctrlZ) - fresh);
+            FileDone = true;
+        }
+        if (const void* cr = std::memchr(fresh, '\r', added)) added = RemoveCr(fresh, static_cast<const char*>(cr), added);
+        End += added;
+        // A read of nothing but CRs adds nothing, yet the file goes on.
+        if (added > 0 || FileDone) return added;
     }
-    if (const void* ctrlZ = std::memchr(fresh, kCtrlZ, added)) {
-        added = static_cast<size_t>(static_cast<const char*>(ctrlZ) - fresh);
-        FileDone = true;
-    }
-    if (const void* cr = std::memchr(fresh, '\r', added)) added = RemoveCr(fresh, static_cast<const char*>(cr), added);
-    End += added;
-    return added;
 }
 
 int TTextReader::ReadPiece(char* buffer, int count) {
