@@ -29,7 +29,7 @@ using TFile = std::unique_ptr<std::FILE, TFileCloser>;
 
 // Copies the old image's bytes from `offset` to its end into `out`.
 bool CopyTail(const std::string& imagePath, long offset, TFileReplacer& out) {
-    TFile file(std::fopen(imagePath.c_str(), "rb"));
+    TFile file(fs::OpenForReading(imagePath));
     if (!file || std::fseek(file.get(), offset, SEEK_SET) != 0) return false;
     std::vector<char> chunk(64 * 1024);
     for (;;) {
@@ -43,7 +43,7 @@ bool CopyTail(const std::string& imagePath, long offset, TFileReplacer& out) {
 
 bool TDecodeSrc::LoadImage(const std::string& imagePath, unsigned char* buffer, int imageSize, int& loaded) {
     loaded = 0;
-    TFile file(std::fopen(imagePath.c_str(), "rb"));
+    TFile file(fs::OpenForReading(imagePath));
     if (!file) return false;
     const size_t read = std::fread(buffer, 1, static_cast<size_t>(imageSize), file.get());
     if (std::ferror(file.get())) return false;

@@ -1,7 +1,6 @@
 #include "FileReplacer.h"
 
 #include "FileSystem.h"
-#include "Path.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,8 +18,9 @@
 namespace {
 
 #ifdef _WIN32
-constexpr int kCreateFlags = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
-constexpr int kCreateMode = _S_IREAD | _S_IWRITE;
+int CreateExclusive(const std::string& path) {
+    return ::_wopen(fs::WidePath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
 int WriteSome(int fd, const char* data, size_t size) {
     const unsigned chunk = size > 0x40000000u ? 0x40000000u : static_cast<unsigned>(size);
     return ::_write(fd, data, chunk);
@@ -29,11 +29,16 @@ int CloseFile(int fd) { return ::_close(fd); }
 int SyncFile(int fd) { return ::_commit(fd); }
 long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 bool RenameOver(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return MoveFileExW(fs::WidePath(from).c_str(), fs::WidePath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
+void RemoveFile(const std::string& path) { ::_wremove(fs::WidePath(path).c_str()); }
+// Windows keeps no mode, owner or group that a new file would lose.
+void TakeOwnershipAndMode(int, const std::string&) {}
 #else
-constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-constexpr int kCreateMode = 0666;
+int CreateExclusive(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
 ssize_t WriteSome(int fd, const char* data, size_t size) { return ::write(fd, data, size); }
 int CloseFile(int fd) { return ::close(fd); }
 int SyncFile(int fd) { return ::fsync(fd); }
@@ -41,12 +46,19 @@ long ProcessId() { return static_cast<long>(::getpid()); }
 bool RenameOver(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
-#endif
-
-std::string DirectoryOf(const std::string& target) {
-    const std::string directory = path::ExtractFilePath(target);
-    return directory.empty() ? std::string(".") : directory;
+void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
+// The new file takes the owner, group and mode of the file it replaces. Only
+// root may give a file away, so a failed chown is no fault; the mode is set
+// after it, since chown clears the set-id bits.
+void TakeOwnershipAndMode(int fd, const std::string& old) {
+    struct stat info;
+    if (::stat(old.c_str(), &info) != 0) return;
+    if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
+        // Not root, or not in that group: the file stays this process's own.
+    }
+    ::fchmod(fd, info.st_mode & 07777);
 }
+#endif
 
 }  // namespace
 
@@ -56,23 +68,25 @@ TFileReplacer::~TFileReplacer() { Discard(); }
 
 bool TFileReplacer::Open() {
     if (Descriptor >= 0 || Failed) return false;
-    if (fs::IsDirectory(Target) || fs::IsReadOnly(Target) || fs::IsReadOnlyDirectory(DirectoryOf(Target))) {
+    const bool replaceable = fs::ResolveLinks(Target, Replaced) && !fs::IsDirectory(Replaced) &&
+                             !fs::IsReadOnly(Replaced);
+    const std::string directory = fs::DirectoryOf(Replaced);
+    if (!replaceable || fs::IsReadOnlyDirectory(directory.empty() ? std::string(".") : directory)) {
         Failed = true;
         return false;
     }
-    // A fresh name beside the target, created exclusively so that nothing
-    // that already lies there is opened or followed.
+    // A short fresh name in that directory, created exclusively so that
+    // nothing that already lies there is opened or followed. Its length does
+    // not grow with the target's, so every name the file system takes for
+    // the target can be replaced.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = Target + ".~" + std::to_string(ProcessId()) + "-" + std::to_string(attempt);
-        const int fd = ::open(name.c_str(), kCreateFlags, kCreateMode);
+        std::string name = directory + ".decodesrc-" + std::to_string(ProcessId()) + "-" + std::to_string(attempt) +
+                           ".tmp";
+        const int fd = CreateExclusive(name);
         if (fd >= 0) {
             Descriptor = fd;
             Temporary = std::move(name);
-#ifndef _WIN32
-            // The replacement keeps the permissions of the file it replaces.
-            struct stat info;
-            if (::stat(Target.c_str(), &info) == 0) ::fchmod(fd, info.st_mode & 07777);
-#endif
+            TakeOwnershipAndMode(fd, Replaced);
             return true;
         }
         if (errno != EEXIST) break;
@@ -105,7 +119,7 @@ bool TFileReplacer::Commit() {
     const bool synced = SyncFile(Descriptor) == 0;
     const bool closed = CloseFile(Descriptor) == 0;
     Descriptor = -1;
-    if (!synced || !closed || !RenameOver(Temporary, Target)) {
+    if (!synced || !closed || !RenameOver(Temporary, Replaced)) {
         Failed = true;
         Discard();
         return false;
@@ -120,7 +134,7 @@ void TFileReplacer::Discard() {
         Descriptor = -1;
     }
     if (!Temporary.empty()) {
-        std::remove(Temporary.c_str());
+        RemoveFile(Temporary);
         Temporary.clear();
     }
 }

@@ -5,6 +5,11 @@
 // the target's place. On any failure the target stays byte for byte as it was
 // and the temporary file is removed. A target that is a directory, lies in a
 // missing directory or is read-only is never replaced.
+//
+// What belongs to the old file stays with it: a symbolic link is followed and
+// the file it leads to is replaced in its own directory, the link kept; the
+// new file takes the old one's mode and, where the process may set them, its
+// owner and group.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +36,7 @@ private:
     void Discard();
 
     std::string Target;
+    std::string Replaced;   // the file the target's links lead to
     std::string Temporary;
     int Descriptor = -1;
     bool Failed = false;

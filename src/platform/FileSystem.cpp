@@ -13,32 +13,40 @@
 namespace fs {
 namespace {
 
-bool Stat(const std::string& path, struct stat& info) {
-    return ::stat(path.c_str(), &info) == 0;
-}
+#ifdef _WIN32
+using TStat = struct _stat64;
+bool Stat(const std::string& path, TStat& info) { return ::_wstat64(WidePath(path).c_str(), &info) == 0; }
+bool IsRegular(const TStat& info) { return (info.st_mode & _S_IFMT) == _S_IFREG; }
+bool IsDir(const TStat& info) { return (info.st_mode & _S_IFMT) == _S_IFDIR; }
+#else
+using TStat = struct stat;
+bool Stat(const std::string& path, TStat& info) { return ::stat(path.c_str(), &info) == 0; }
+bool IsRegular(const TStat& info) { return S_ISREG(info.st_mode); }
+bool IsDir(const TStat& info) { return S_ISDIR(info.st_mode); }
+#endif
 
 }  // namespace
 
 bool FileExists(const std::string& path) {
-    struct stat info;
-    return Stat(path, info) && S_ISREG(info.st_mode);
+    TStat info;
+    return Stat(path, info) && IsRegular(info);
 }
 
 int FileLength(const std::string& path) {
-    struct stat info;
-    if (!Stat(path, info) || !S_ISREG(info.st_mode)) return 0;
+    TStat info;
+    if (!Stat(path, info) || !IsRegular(info)) return 0;
     if (info.st_size > INT_MAX) return INT_MAX;
     return static_cast<int>(info.st_size);
 }
 
 bool IsDirectory(const std::string& path) {
-    struct stat info;
-    return Stat(path, info) && S_ISDIR(info.st_mode);
+    TStat info;
+    return Stat(path, info) && IsDir(info);
 }
 
 bool IsReadOnly(const std::string& path) {
 #ifdef _WIN32
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 #else
     struct stat info;
@@ -57,5 +65,74 @@ bool IsReadOnlyDirectory(const std::string& path) {
     return Stat(path, info) && S_ISDIR(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 #endif
 }
+
+std::FILE* OpenForReading(const std::string& path) {
+#ifdef _WIN32
+    return ::_wfopen(WidePath(path).c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+std::string DirectoryOf(const std::string& path) {
+#ifdef _WIN32
+    const auto last = path.find_last_of("\\/:");
+#else
+    const auto last = path.find_last_of('/');
+#endif
+    return last == std::string::npos ? std::string() : path.substr(0, last + 1);
+}
+
+bool ResolveLinks(const std::string& path, std::string& resolved) {
+#ifdef _WIN32
+    resolved = path;
+    return true;
+#else
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {  // the system's own limit on links in a row
+        struct stat info;
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            resolved = current;
+            return true;
+        }
+        std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size + 1 : 256), '\0');
+        for (;;) {
+            const ssize_t length = ::readlink(current.c_str(), &target[0], target.size());
+            if (length < 0) return false;
+            if (static_cast<size_t>(length) < target.size()) {
+                target.resize(static_cast<size_t>(length));
+                break;
+            }
+            target.resize(target.size() * 2);
+        }
+        // A relative link is relative to the directory that holds the link.
+        current = !target.empty() && target[0] == '/' ? target : DirectoryOf(current) + target;
+    }
+    return false;
+#endif
+}
+
+#ifdef _WIN32
+std::wstring WidePath(const std::string& path) {
+    std::wstring wide;
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    if (length > 0) {
+        wide.resize(static_cast<size_t>(length));
+        MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), &wide[0], length);
+    }
+    // Below this length every call takes the path as it is (248 is the limit
+    // for directories, MAX_PATH less a file name of 8.3).
+    if (wide.size() < MAX_PATH - 12 || wide.compare(0, 4, L"\\\\?\\") == 0) return wide;
+    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return wide;
+    std::wstring full(needed, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), needed, &full[0], nullptr);
+    if (written == 0 || written >= needed) return wide;
+    full.resize(written);
+    // "\\server\share\..." becomes "\\?\UNC\server\share\...".
+    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+#endif
 
 }  // namespace fs

@@ -1,6 +1,12 @@
-// Questions the tool asks the file system about a path.
+// Questions the tool asks the file system about a path, and the one way it
+// opens a file for reading.
+//
+// Paths are the tool's 8-bit strings. On Windows they are handed to the
+// system's wide-character calls, and a long path is given the "\\?\" form, so
+// that any name the file system takes can be used, beyond MAX_PATH too.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace fs {
@@ -24,5 +30,24 @@ bool IsReadOnly(const std::string& path);
 // all, so that nothing is created in it even for root (POSIX; false on
 // Windows, where directories carry no such mark).
 bool IsReadOnlyDirectory(const std::string& path);
+
+// Opens the file at `path` for reading its bytes as stored; nullptr when it
+// cannot be opened.
+std::FILE* OpenForReading(const std::string& path);
+
+// The file that `path` leads to when its symbolic links are followed, as a
+// path in the directory where that file lies (or would lie, for a link to a
+// missing file). False for a loop of links. Windows: `path` itself.
+bool ResolveLinks(const std::string& path, std::string& resolved);
+
+// The directory part of `path` as the file system splits it, with its
+// separator; empty for a bare file name.
+std::string DirectoryOf(const std::string& path);
+
+#ifdef _WIN32
+// `path` for the system's wide-character calls: converted from the ANSI code
+// page, and made absolute with the "\\?\" prefix when it is long.
+std::wstring WidePath(const std::string& path);
+#endif
 
 }  // namespace fs

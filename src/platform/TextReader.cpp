@@ -1,5 +1,7 @@
 #include "TextReader.h"
 
+#include "FileSystem.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -41,7 +43,7 @@ size_t RemoveCr(char* text, const char* cr, size_t length) {
 }  // namespace
 
 std::unique_ptr<TTextReader> TTextReader::Open(const std::string& path, size_t window) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = fs::OpenForReading(path);
     if (!file) return nullptr;
     return std::make_unique<TTextReader>(file, window);
 }

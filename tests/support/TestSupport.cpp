@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "FileSystem.h"
 #include "ProgramPath.h"
 
 #include <atomic>
@@ -70,9 +71,10 @@ std::string ListDir(const std::string& dir) {
 
 void SetWritable(const std::string& path, bool writable) {
 #ifdef _WIN32
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring wide = fs::WidePath(path);  // long names too
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
-    SetFileAttributesA(path.c_str(), writable ? (attributes & ~FILE_ATTRIBUTE_READONLY)
+    SetFileAttributesW(wide.c_str(), writable ? (attributes & ~FILE_ATTRIBUTE_READONLY)
                                               : (attributes | FILE_ATTRIBUTE_READONLY));
 #else
     std::error_code ignored;

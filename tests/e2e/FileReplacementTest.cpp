@@ -1,0 +1,144 @@
+// How the two output files take their new bytes: any name the file system
+// takes can be written, links lead to the file that is replaced, and what
+// belongs to the old file (mode, owner, group) stays with it.
+
+#include "ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+using testsupport::ExpectedConsole;
+using testsupport::OldImage;
+using testsupport::TToolRun;
+
+const std::string kSource =
+    "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t0FFFFH\n\tDB\t042H\n\tDW\tg_abTab\n"
+    "\tDB\t0A1H,0A2H\n";
+
+TEST(FileReplacementTest, NamesOfTheLongestLengthAreWritten) {
+    // 254 bytes: the image's name, the source's (its header's is 252).
+    TToolRun run;
+    const std::string base(250, 'm');
+    const std::string image(254, 'i');
+    run.Write(base + ".src", kSource);
+    run.Write(image, OldImage(0x10));
+    const auto result = run.Run({base + ".src", image});
+    EXPECT_EQ(result.Out, ExpectedConsole("", run / image, run / (base + ".h")));
+    EXPECT_TRUE(run.Read(image) == OldImage(0x10) + "\xA1\xA2");
+    EXPECT_NE(run.Read(base + ".h").find("g_abTab[0x0002] _at_ 0x0010;"), std::string::npos);
+    EXPECT_EQ(testsupport::ListDir(run.ToolDir()),
+              testsupport::ExeName() + "\n" + image + "\n" + base + ".h\n" + base + ".src\n");
+}
+
+TEST(FileReplacementTest, LongNamesLeaveNoTemporaryFileOnFailure) {
+    TToolRun run;
+    const std::string base(250, 'm');
+    const std::string image(254, 'i');
+    run.Write(base + ".src", kSource);
+    run.Write(image, OldImage(0x10));
+    run.Write(base + ".h", "old header\r\n");
+    testsupport::SetWritable(run / image, false);
+    testsupport::SetWritable(run / (base + ".h"), false);
+    const auto result = run.Run({base + ".src", image});
+    EXPECT_EQ(result.Out, ExpectedConsole("", run / image, run / (base + ".h"),
+                                          "Error 018: Cannot write '" + (run / image) + "'\n",
+                                          "Error 018: Cannot write '" + (run / (base + ".h")) + "'\n"));
+    EXPECT_TRUE(run.Read(image) == OldImage(0x10));
+    EXPECT_EQ(run.Read(base + ".h"), "old header\r\n");
+    EXPECT_EQ(testsupport::ListDir(run.ToolDir()),
+              testsupport::ExeName() + "\n" + image + "\n" + base + ".h\n" + base + ".src\n");
+}
+
+#ifndef _WIN32
+// The image and the header kept in a store directory and linked into the
+// tool's directory: relative and absolute links, a chain of two, and a link
+// whose file does not exist yet.
+TEST(FileReplacementTest, LinksAreFollowedAndKept) {
+    TToolRun run;
+    testsupport::TTempDir store;
+    run.Write("app.src", kSource);
+    testsupport::WriteFile(store / "app.bin", OldImage(0x10));
+    testsupport::WriteFile(store / "app.h", "old header\r\n");
+    stdfs::create_symlink(store / "app.bin", run / "hop.bin");
+    stdfs::create_symlink("hop.bin", run / "app.bin");           // a relative link to a link
+    stdfs::create_symlink(store / "app.h", run / "app.h");       // absolute
+    stdfs::create_symlink(store / "later.bin", run / "new.bin"); // to a file yet to come
+
+    const auto result = run.Run({"app.src", "app.bin"});
+    EXPECT_EQ(result.Out, ExpectedConsole("", run / "app.bin", run / "app.h"));
+    EXPECT_TRUE(testsupport::ReadFile(store / "app.bin") == OldImage(0x10) + "\xA1\xA2");
+    EXPECT_NE(testsupport::ReadFile(store / "app.h").find("_at_ 0x0010;"), std::string::npos);
+    EXPECT_TRUE(stdfs::is_symlink(run / "app.bin"));
+    EXPECT_TRUE(stdfs::is_symlink(run / "hop.bin"));
+    EXPECT_TRUE(stdfs::is_symlink(run / "app.h"));
+
+    run.Run({"app.src", "new.bin"});
+    EXPECT_TRUE(stdfs::is_symlink(run / "new.bin"));
+    EXPECT_EQ(testsupport::ReadFile(store / "later.bin"), "\xA1\xA2");
+    EXPECT_EQ(testsupport::ListDir(store.Path()), "app.bin\napp.h\nlater.bin\n") << "no temporary file is left";
+    EXPECT_EQ(testsupport::ListDir(run.ToolDir()), "app.bin\napp.h\napp.src\ndecodesrc\nhop.bin\nnew.bin\n");
+}
+
+TEST(FileReplacementTest, LinkIntoAReadOnlyDirectoryKeepsTheFile) {
+    TToolRun run;
+    testsupport::TTempDir store;
+    run.Write("app.src", kSource);
+    testsupport::WriteFile(store / "app.bin", OldImage(0x10));
+    stdfs::create_symlink(store / "app.bin", run / "app.bin");
+    testsupport::SetWritable(store.Path(), false);
+    const auto result = run.Run({"app.src", "app.bin"});
+    testsupport::SetWritable(store.Path(), true);
+    EXPECT_EQ(result.Out, ExpectedConsole("", run / "app.bin", run / "app.h",
+                                          "Error 018: Cannot write '" + (run / "app.bin") + "'\n"));
+    EXPECT_TRUE(testsupport::ReadFile(store / "app.bin") == OldImage(0x10));
+    EXPECT_TRUE(stdfs::is_symlink(run / "app.bin"));
+}
+
+TEST(FileReplacementTest, LoopOfLinksIsNotWritten) {
+    TToolRun run;
+    run.Write("app.src", kSource);
+    stdfs::create_symlink("b.bin", run / "a.bin");
+    stdfs::create_symlink("a.bin", run / "b.bin");
+    const auto result = run.Run({"app.src", "a.bin"});
+    EXPECT_EQ(result.Out, ExpectedConsole("", run / "a.bin", run / "app.h",
+                                          "Error 018: Cannot write '" + (run / "a.bin") + "'\n"));
+    EXPECT_TRUE(stdfs::is_symlink(run / "a.bin"));
+}
+
+TEST(FileReplacementTest, ModeOwnerAndGroupAreKept) {
+    TToolRun run;
+    run.Write("app.src", kSource);
+    run.Write("app.bin", OldImage(0x10));
+    run.Write("app.h", "old header\r\n");
+    const bool root = geteuid() == 0;
+    for (const char* name : {"app.bin", "app.h"}) {
+        ASSERT_EQ(chmod((run / name).c_str(), 0640), 0);
+        if (root) {
+            ASSERT_EQ(chown((run / name).c_str(), 4321, 8765), 0);
+        }
+    }
+    run.Run({"app.src", "app.bin"});
+    for (const char* name : {"app.bin", "app.h"}) {
+        struct stat info;
+        ASSERT_EQ(stat((run / name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u) << name;
+        if (root) {
+            EXPECT_EQ(info.st_uid, 4321u) << name;
+            EXPECT_EQ(info.st_gid, 8765u) << name;
+        }
+    }
+    EXPECT_TRUE(run.Read("app.bin") == OldImage(0x10) + "\xA1\xA2") << "the files were replaced";
+}
+#endif
+
+}  // namespace
