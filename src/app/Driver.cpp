@@ -1,8 +1,10 @@
 #include "Driver.h"
 
+#include "CommandLine.h"
 #include "Console.h"
 #include "Decodesrcarrayunit.h"
 #include "FileSystem.h"
+#include "ImageLock.h"
 #include "RunPaths.h"
 
 #include <iostream>
@@ -14,36 +16,16 @@ constexpr char kRule[] = "-------------------------------\n";
 constexpr char kTitle[] = "KVO ZEL7340 compiler tools V1.3\n";
 constexpr char kCredit[] = "--- built by decodesrc team ---\n";
 constexpr char kVersion[] = "decodesrc 1.3\n";
-constexpr char kUsage[] =
-    "usage: decodesrc SOURCE IMAGE\n"
-    "\n"
-    "Decodes the ?C_INITSEG segment of the 8051 compiler's assembly output\n"
-    "SOURCE, patches the initial bytes of its arrays into the binary image\n"
-    "IMAGE and writes the C header BASE.h that places them at fixed addresses.\n"
-    "SOURCE is read from, and BASE.h written to, the directory of this program;\n"
-    "IMAGE is taken below that directory as given.\n"
-    "\n"
-    "  -h, --help   show this text\n"
-    "  --version    show the version\n";
 
-}  // namespace
-
-int RunDecodesrc(const std::string& executablePath, const std::vector<std::string>& arguments) {
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        console::Stream() << kUsage;
-        return 0;
-    }
-    if (arguments.size() == 1 && arguments[0] == "--version") {
-        console::Stream() << kVersion;
-        return 0;
-    }
-    if (arguments.size() < 2) {
-        std::cerr << kUsage;
-        return 2;
-    }
-
+// The run itself: banner, decode, image, header, closing line.
+void Run(const TRunPaths& paths, const TRunLimits& limits) {
     console::Print("%s%s%s", kRule, kTitle, kCredit);
-    const TRunPaths paths = DeriveRunPaths(executablePath, arguments[0], arguments[1]);
+
+    // From taking the image's length to replacing the image, no other run
+    // may write it.
+    TImageLock lock;
+    const bool locked = lock.Acquire(paths.ImagePath, limits.LockTimeout);
+    if (!locked) console::Print("Error 021: Cannot lock '%s'\n", paths.ImagePath.c_str());
     const int defaultStart = fs::FileLength(paths.ImagePath);
 
     auto decoder = std::make_unique<TDecodeSrc>();
@@ -52,11 +34,37 @@ int RunDecodesrc(const std::string& executablePath, const std::vector<std::strin
     decoder->Decode();  // failures are reported by its messages; the writers run regardless
 
     console::Print("Create %s...\n", paths.ImagePath.c_str());
-    decoder->WriteBinary(paths.ImagePath);
+    if (locked) decoder->WriteBinary(paths.ImagePath);  // unlocked, another run may be writing it
+    lock.Release();
     console::Print("Create %s...\n", paths.HeaderPath.c_str());
     decoder->WriteHeader(paths.HeaderPath);
     console::Print("Done\n%s", kRule);
-    decoder.reset();
+}
+
+}  // namespace
+
+int RunDecodesrc(const std::string& executablePath, const std::vector<std::string>& arguments,
+                 const TRunLimits& limits) {
+    const TCommandLine line = ParseCommandLine(arguments);
+    switch (line.Action) {
+        case TCommandLine::TAction::Help:
+            console::Stream() << UsageText();
+            return 0;
+        case TCommandLine::TAction::Version:
+            console::Stream() << kVersion;
+            return 0;
+        case TCommandLine::TAction::Usage:
+            if (!line.Problem.empty()) std::cerr << line.Problem << "\n";
+            std::cerr << UsageText();
+            return 2;
+        case TCommandLine::TAction::Run:
+            break;
+    }
+
+    const std::string directory =
+        line.HasDirectory ? OptionDirectory(line.Directory) : ExecutableDirectory(executablePath);
+    const int errorsBefore = console::NumberedErrors();
+    Run(DeriveRunPaths(directory, line.Source, line.Image), limits);
     console::Stream().flush();
-    return 0;
+    return line.Strict && console::NumberedErrors() > errorsBefore ? 1 : 0;
 }

@@ -2,17 +2,25 @@
 
 #include "Path.h"
 
-TRunPaths DeriveRunPaths(const std::string& executablePath, const std::string& sourceArg,
-                         const std::string& imageArg) {
+std::string ExecutableDirectory(const std::string& executablePath) { return path::ExtractFilePath(executablePath); }
+
+std::string OptionDirectory(const std::string& dir) {
+    std::string directory = path::WithNativeSeparators(dir);
+    if (directory.empty() || !path::IsDelimiter(directory.back())) directory += path::NativeSeparator();
+    return directory;
+}
+
+TRunPaths DeriveRunPaths(const std::string& directory, const std::string& sourceArg, const std::string& imageArg) {
     TRunPaths paths;
     paths.SourceExt = path::ExtractFileExt(sourceArg);
-    // 1-based position of the extension's first occurrence, 0 when none.
+    // The extension's first occurrence; none, or one at the very start,
+    // leaves no base name.
     const size_t first = paths.SourceExt.empty() ? std::string::npos : sourceArg.find(paths.SourceExt);
     const std::string stem = (first == std::string::npos || first == 0) ? std::string() : sourceArg.substr(0, first);
     paths.BaseName = path::ExtractFileName(stem);
-    paths.ProgramDir = path::ExtractFilePath(executablePath);
-    paths.ImagePath = paths.ProgramDir + imageArg;
-    paths.HeaderPath = paths.ProgramDir + paths.BaseName + ".h";
-    paths.SourcePath = paths.ProgramDir + paths.BaseName + paths.SourceExt;
+    paths.Directory = directory;
+    paths.ImagePath = paths.Directory + path::WithNativeSeparators(imageArg);
+    paths.HeaderPath = paths.Directory + paths.BaseName + ".h";
+    paths.SourcePath = paths.Directory + paths.BaseName + paths.SourceExt;
     return paths;
 }

@@ -1,20 +1,29 @@
-// The three file paths of a run, all in the executable's own directory.
+// The three file paths of a run, all in one directory: the executable's own,
+// or the one given with -C.
 #pragma once
 
 #include <string>
 
 struct TRunPaths {
-    std::string ProgramDir;  // up to and including the last delimiter
+    std::string Directory;   // up to and including its last delimiter, or empty
     std::string SourceExt;   // with its '.', or empty
     std::string BaseName;
-    std::string ImagePath;   // program directory + the image argument as given
-    std::string HeaderPath;  // program directory + base name + ".h"
-    std::string SourcePath;  // program directory + base name + extension
+    std::string ImagePath;   // directory + the image argument as given
+    std::string HeaderPath;  // directory + base name + ".h"
+    std::string SourcePath;  // directory + base name + extension
 };
 
-// Derives the paths from the executable's path and the two arguments. The
-// base name is the source argument cut before the first occurrence of its
-// extension, reduced to its file-name part: a directory named in the source
-// argument never becomes part of a path.
-TRunPaths DeriveRunPaths(const std::string& executablePath, const std::string& sourceArg,
-                         const std::string& imageArg);
+// The executable's directory: its path up to and including the last delimiter.
+std::string ExecutableDirectory(const std::string& executablePath);
+
+// The directory given with -C, relative to the current directory: the
+// platform's separator is appended unless it ends in a delimiter.
+std::string OptionDirectory(const std::string& dir);
+
+// Derives the paths from the directory and the two arguments. The base name
+// is the source argument cut before the first occurrence of its extension,
+// reduced to its file-name part: a directory named in the source argument
+// never becomes part of a path. The image argument is appended as given.
+// On POSIX a backslash in the image argument (and in the -C directory) is a
+// directory separator and becomes '/'.
+TRunPaths DeriveRunPaths(const std::string& directory, const std::string& sourceArg, const std::string& imageArg);

@@ -4,7 +4,8 @@
 // its address (a later array wins where two overlap), and the file is
 // replaced as a whole. It never shrinks: its new length is the larger of the
 // highest array end and its old length, and bytes beyond the 0x8000 of the
-// image buffer are copied over unchanged.
+// image buffer are copied over unchanged. An image whose bytes would not
+// change is not written at all.
 
 #include "Console.h"
 #include "Decodesrcarrayunit.h"
@@ -68,13 +69,19 @@ void TDecodeSrcArrays::PlaceInImage(unsigned char* buffer, int imageSize, int& h
 void TDecodeSrc::WriteBinary(const std::string& imagePath) {
     std::vector<unsigned char> buffer(kImageSize, 0xFF);
     int loaded = 0;
-    if (fs::FileExists(imagePath) && !LoadImage(imagePath, buffer.data(), kImageSize, loaded)) {
+    const bool existed = fs::FileExists(imagePath);
+    if (existed && !LoadImage(imagePath, buffer.data(), kImageSize, loaded)) {
         // Its bytes could not be carried over, so it is not rewritten.
         console::Print("Error 017: Cannot open '%s'\n", imagePath.c_str());
         return;
     }
+    const std::vector<unsigned char> old(buffer.begin(), buffer.begin() + loaded);
     int highestEnd = 0;
     Arrays.PlaceInImage(buffer.data(), kImageSize, highestEnd);
+    // No array reaches beyond the old image and none changed a byte of it:
+    // the image stays untouched (its bytes beyond the buffer would be copied
+    // over unchanged).
+    if (existed && highestEnd <= loaded && std::equal(old.begin(), old.end(), buffer.begin())) return;
 
     TFileReplacer out(imagePath);
     const size_t length = static_cast<size_t>(std::max(highestEnd, loaded));

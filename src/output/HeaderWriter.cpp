@@ -5,10 +5,12 @@
 //
 // The header is a text file with CR LF line ends on every platform: every
 // "\n" becomes CR LF, also one inside a declaration taken from the source.
+// A header whose bytes would not change is not written at all.
 
 #include "Console.h"
 #include "Decodesrcarrayunit.h"
 #include "FileReplacer.h"
+#include "FileSystem.h"
 #include "HexFormat.h"
 
 #include <utility>
@@ -79,6 +81,9 @@ void TDecodeSrc::WriteHeader(const std::string& headerPath) {
     std::string text = "//Begin Address:0x" + hex::CommentHex(StartAddress) + "\n";
     Arrays.WriteDeclarations(text, SrcFileName);
     const std::string bytes = WithCrLf(text);
+    // A header that holds these bytes already is left untouched, so that
+    // nothing that includes it is built again.
+    if (fs::FileHolds(headerPath, bytes)) return;
     TFileReplacer out(headerPath);
     if (!(out.Open() && out.Write(bytes.data(), bytes.size()) && out.Commit())) {
         console::Print("Error 018: Cannot write '%s'\n", headerPath.c_str());

@@ -2,12 +2,14 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
 namespace console {
 namespace {
 std::ostream* current = nullptr;
+int numberedErrors = 0;  // what has been printed: the console's one other fact
 }
 
 std::ostream& Stream() { return current ? *current : std::cout; }
@@ -18,7 +20,10 @@ std::ostream* Redirect(std::ostream* stream) {
     return previous;
 }
 
+int NumberedErrors() { return numberedErrors; }
+
 void Print(const char* format, ...) {
+    if (std::strncmp(format, "Error ", 6) == 0) ++numberedErrors;
     char small[1024];
     va_list args;
     va_start(args, format);

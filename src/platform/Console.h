@@ -17,11 +17,15 @@ std::ostream& Stream();
 std::ostream* Redirect(std::ostream* stream);
 
 // printf-style formatting of one message; the bytes of every argument are
-// written unchanged.
+// written unchanged. A format that begins with "Error " is a numbered error
+// message and is counted.
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
 void Print(const char* format, ...);
+
+// How many numbered error messages have been printed so far.
+int NumberedErrors();
 
 // Restores the previous stream when it goes out of scope.
 class TRedirect {

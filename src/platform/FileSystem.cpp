@@ -74,6 +74,27 @@ std::FILE* OpenForReading(const std::string& path) {
 #endif
 }
 
+bool FileHolds(const std::string& path, const std::string& bytes) {
+    TStat info;
+    if (!Stat(path, info) || !IsRegular(info) || static_cast<unsigned long long>(info.st_size) != bytes.size()) {
+        return false;
+    }
+    std::FILE* file = OpenForReading(path);
+    if (!file) return false;
+    char chunk[64 * 1024];
+    size_t offset = 0;
+    bool same = true;
+    while (same) {
+        const size_t read = std::fread(chunk, 1, sizeof chunk, file);
+        if (read == 0) break;
+        same = offset + read <= bytes.size() && bytes.compare(offset, read, chunk, read) == 0;
+        offset += read;
+    }
+    same = same && !std::ferror(file) && offset == bytes.size();
+    std::fclose(file);
+    return same;
+}
+
 std::string DirectoryOf(const std::string& path) {
 #ifdef _WIN32
     const auto last = path.find_last_of("\\/:");

@@ -35,6 +35,9 @@ bool IsReadOnlyDirectory(const std::string& path);
 // cannot be opened.
 std::FILE* OpenForReading(const std::string& path);
 
+// True when the regular file at `path` holds exactly `bytes`.
+bool FileHolds(const std::string& path, const std::string& bytes);
+
 // The file that `path` leads to when its symbolic links are followed, as a
 // path in the directory where that file lies (or would lie, for a link to a
 // missing file). False for a loop of links. Windows: `path` itself.

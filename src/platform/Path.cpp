@@ -34,4 +34,21 @@ std::string ExtractFileExt(const std::string& path) {
     return std::string();
 }
 
+char NativeSeparator() {
+#ifdef _WIN32
+    return '\\';
+#else
+    return '/';
+#endif
+}
+
+std::string WithNativeSeparators(std::string path) {
+#ifndef _WIN32
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+#endif
+    return path;
+}
+
 }  // namespace path

@@ -21,4 +21,12 @@ std::string ExtractFileName(const std::string& path);
 // no delimiter follows that '.'; empty otherwise.
 std::string ExtractFileExt(const std::string& path);
 
+// The platform's own directory separator: backslash on Windows, '/' elsewhere.
+char NativeSeparator();
+
+// A path the user gives, with the platform's separators: on POSIX every
+// backslash becomes '/', so that "out\app.bin" names a file in "out";
+// unchanged on Windows.
+std::string WithNativeSeparators(std::string path);
+
 }  // namespace path

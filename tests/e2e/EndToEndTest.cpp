@@ -1,6 +1,7 @@
 // The whole tool as a user runs it: console output byte for byte, the paths
 // in the executable's directory, the command line.
 
+#include "Path.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -67,17 +68,15 @@ TEST_F(WorkedExampleTest, StartedByARelativeNameFromAnotherDirectory) {
 
 TEST(EndToEndTest, PathsLieInTheExecutablesDirectory) {
     // A directory in the source argument is not used; the image argument is
-    // taken below the executable's directory, with either slash.
+    // taken below the executable's directory, with either slash (on POSIX a
+    // backslash there becomes '/').
     TToolRun run;
     run.Write("app.src", Fixture("worked-example.src"));
     std::filesystem::create_directory(run / "out");
     for (const std::string image : {"out/app.bin", "out\\app.bin"}) {
-#ifndef _WIN32
-        if (image == "out\\app.bin") continue;  // a backslash is a file-name character here
-#endif
         std::filesystem::remove(run / "out" + testsupport::Sep() + "app.bin");
         const auto result = run.Run({".." + testsupport::Sep() + "elsewhere" + testsupport::Sep() + "app.src", image});
-        EXPECT_EQ(result.Out, ExpectedConsole("", run / image, run / "app.h"));
+        EXPECT_EQ(result.Out, ExpectedConsole("", run / path::WithNativeSeparators(image), run / "app.h"));
         EXPECT_EQ(run.Read("out" + testsupport::Sep() + "app.bin").size(), 7u) << image;
     }
 }
@@ -133,10 +132,10 @@ struct TUsageCase {
 
 TEST(EndToEndTest, CommandLine) {
     const std::vector<TUsageCase> cases = {
-        {{}, 2, false, "usage: decodesrc SOURCE IMAGE"},
-        {{"app.src"}, 2, false, "usage: decodesrc SOURCE IMAGE"},
-        {{"--help"}, 0, true, "usage: decodesrc SOURCE IMAGE"},
-        {{"-h"}, 0, true, "usage: decodesrc SOURCE IMAGE"},
+        {{}, 2, false, "usage: decodesrc [OPTION]... SOURCE IMAGE"},
+        {{"app.src"}, 2, false, "usage: decodesrc [OPTION]... SOURCE IMAGE"},
+        {{"--help"}, 0, true, "usage: decodesrc [OPTION]... SOURCE IMAGE"},
+        {{"-h"}, 0, true, "usage: decodesrc [OPTION]... SOURCE IMAGE"},
         {{"--version"}, 0, true, "decodesrc 1.3"},
     };
     TToolRun run;

@@ -47,11 +47,18 @@ HANDLE InheritableFile(const std::string& path) {
 
 }  // namespace
 
-TRunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const TRunOptions& options) {
-    TTempDir capture;
-    HANDLE out = InheritableFile(capture / "out");
-    HANDLE err = InheritableFile(capture / "err");
+struct TStartedProgram::TState {
+    TTempDir Capture;
+    PROCESS_INFORMATION Process{};
+    bool Started = false;
+    bool Waited = false;
+};
+
+TStartedProgram::TStartedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                 const TRunOptions& options)
+    : State(std::make_unique<TState>()) {
+    HANDLE out = InheritableFile(State->Capture / "out");
+    HANDLE err = InheritableFile(State->Capture / "err");
     std::string commandLine = Quote(program);
     for (const auto& argument : arguments) commandLine += " " + Quote(argument);
 
@@ -61,49 +68,58 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = out;
     startup.hStdError = err;
-    PROCESS_INFORMATION process{};
 
     // A relative program name is found from the parent's current directory,
     // so move there for the start.
     char previous[MAX_PATH * 4];
     GetCurrentDirectoryA(sizeof previous, previous);
     if (!options.WorkingDir.empty()) SetCurrentDirectoryA(options.WorkingDir.c_str());
-    const BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &startup, &process);
+    State->Started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                    &State->Process) != 0;
     SetCurrentDirectoryA(previous);
     CloseHandle(out);
     CloseHandle(err);
+}
 
+TRunResult TStartedProgram::Wait() {
     TRunResult result;
-    if (started) {
-        WaitForSingleObject(process.hProcess, INFINITE);
+    if (State->Waited) return result;
+    State->Waited = true;
+    if (State->Started) {
+        WaitForSingleObject(State->Process.hProcess, INFINITE);
         DWORD code = 0;
-        GetExitCodeProcess(process.hProcess, &code);
+        GetExitCodeProcess(State->Process.hProcess, &code);
         result.ExitCode = static_cast<int>(code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        CloseHandle(State->Process.hThread);
+        CloseHandle(State->Process.hProcess);
     }
-    result.Out = ReadFile(capture / "out");
-    result.Err = ReadFile(capture / "err");
+    result.Out = ReadFile(State->Capture / "out");
+    result.Err = ReadFile(State->Capture / "err");
     return result;
 }
 
 #else
 
-TRunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const TRunOptions& options) {
-    TTempDir capture;
-    const std::string outPath = capture / "out";
-    const std::string errPath = capture / "err";
+struct TStartedProgram::TState {
+    TTempDir Capture;
+    pid_t Child = -1;
+    bool Waited = false;
+};
+
+TStartedProgram::TStartedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                 const TRunOptions& options)
+    : State(std::make_unique<TState>()) {
+    const std::string outPath = State->Capture / "out";
+    const std::string errPath = State->Capture / "err";
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> pointers;
     for (auto& argument : argv) pointers.push_back(&argument[0]);
     pointers.push_back(nullptr);
 
-    const pid_t child = fork();
-    if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) {
+    State->Child = fork();
+    if (State->Child < 0) throw std::runtime_error("fork failed");
+    if (State->Child == 0) {
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
@@ -117,16 +133,30 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
         execv(program.c_str(), pointers.data());
         _exit(127);
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-    }
+}
+
+TRunResult TStartedProgram::Wait() {
     TRunResult result;
+    if (State->Waited) return result;
+    State->Waited = true;
+    int status = 0;
+    while (waitpid(State->Child, &status, 0) < 0) {
+    }
     result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.Out = ReadFile(outPath);
-    result.Err = ReadFile(errPath);
+    result.Out = ReadFile(State->Capture / "out");
+    result.Err = ReadFile(State->Capture / "err");
     return result;
 }
 
 #endif
+
+TStartedProgram::~TStartedProgram() {
+    if (!State->Waited) Wait();
+}
+
+TRunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const TRunOptions& options) {
+    return TStartedProgram(program, arguments, options).Wait();
+}
 
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 // Runs a program as a child process and collects what it printed.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,21 @@ struct TRunResult {
 
 TRunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const TRunOptions& options);
+
+// A program started and not yet waited for, so that several can run at once.
+class TStartedProgram {
+public:
+    TStartedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                    const TRunOptions& options);
+    ~TStartedProgram();  // waits if Wait() was not called
+    TStartedProgram(const TStartedProgram&) = delete;
+    TStartedProgram& operator=(const TStartedProgram&) = delete;
+
+    TRunResult Wait();
+
+private:
+    struct TState;  // the platform's handle of the child and its output files
+    std::unique_ptr<TState> State;
+};
 
 }  // namespace testsupport

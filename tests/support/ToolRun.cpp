@@ -48,6 +48,12 @@ TRunResult TToolRun::Run(const std::vector<std::string>& arguments, const TRunOp
     return RunProgram(Tool / ExeName(), arguments, withDir);
 }
 
+std::unique_ptr<TStartedProgram> TToolRun::Start(const std::vector<std::string>& arguments) const {
+    TRunOptions options;
+    options.WorkingDir = Other.Path();
+    return std::make_unique<TStartedProgram>(Tool / ExeName(), arguments, options);
+}
+
 TRunResult TToolRun::RunByRelativeName(const std::vector<std::string>& arguments) const {
     // Both directories lie side by side in the temporary directory.
     const std::string toolDirName = path::ExtractFileName(Tool.Path().substr(0, Tool.Path().size() - 1));

@@ -6,6 +6,7 @@
 #include "Process.h"
 #include "TestSupport.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
 
     // Runs the copied executable by its full path from another directory.
     TRunResult Run(const std::vector<std::string>& arguments, const TRunOptions& options = {}) const;
+    // Starts it as Run does and returns at once.
+    std::unique_ptr<TStartedProgram> Start(const std::vector<std::string>& arguments) const;
     // Runs it by a name relative to that other directory.
     TRunResult RunByRelativeName(const std::vector<std::string>& arguments) const;
 

@@ -8,6 +8,12 @@
 
 namespace {
 
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
 struct TPathCase {
     const char* Exe;
     const char* Source;
@@ -26,7 +32,7 @@ class RunPathsTest : public testing::TestWithParam<TPathCase> {};
 
 TEST_P(RunPathsTest, DerivesTheThreePaths) {
     const TPathCase& c = GetParam();
-    const TRunPaths paths = DeriveRunPaths(c.Exe, c.Source, c.Image);
+    const TRunPaths paths = DeriveRunPaths(ExecutableDirectory(c.Exe), c.Source, c.Image);
     EXPECT_EQ(paths.SourceExt, c.Ext);
     EXPECT_EQ(paths.BaseName, c.Base);
     EXPECT_EQ(paths.SourcePath, c.SourcePath);
@@ -43,11 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A directory in the source argument is never used.
         TPathCase{"D:\\fw\\bin\\decodesrc.exe", "..\\src\\app.src", "app.bin", ".src", "app",
                   "D:\\fw\\bin\\app.src", "D:\\fw\\bin\\app.bin", "D:\\fw\\bin\\app.h"},
-        // The image argument is appended as given, also an absolute one.
+        // The image argument is appended as given, also an absolute one; on
+        // POSIX its backslashes become '/'.
         TPathCase{"D:\\fw\\bin\\decodesrc.exe", "app.src", "out\\app.bin", ".src", "app", "D:\\fw\\bin\\app.src",
-                  "D:\\fw\\bin\\out\\app.bin", "D:\\fw\\bin\\app.h"},
+                  kWindows ? "D:\\fw\\bin\\out\\app.bin" : "D:\\fw\\bin\\out/app.bin", "D:\\fw\\bin\\app.h"},
         TPathCase{"D:\\fw\\bin\\decodesrc.exe", "app.src", "C:\\x.bin", ".src", "app", "D:\\fw\\bin\\app.src",
-                  "D:\\fw\\bin\\C:\\x.bin", "D:\\fw\\bin\\app.h"},
+                  kWindows ? "D:\\fw\\bin\\C:\\x.bin" : "D:\\fw\\bin\\C:/x.bin", "D:\\fw\\bin\\app.h"},
         // The first occurrence of the extension cuts the base name.
         TPathCase{"D:\\fw\\bin\\decodesrc.exe", "x.a51.a51", "app.bin", ".a51", "x", "D:\\fw\\bin\\x.a51",
                   "D:\\fw\\bin\\app.bin", "D:\\fw\\bin\\x.h"},
@@ -70,8 +77,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "/opt/fw/bin/.h"},
         TPathCase{"C:/fw\\bin/decodesrc.exe", "a.b/app.src", "app.bin", ".src", "app", "C:/fw\\bin/app.src",
                   "C:/fw\\bin/app.bin", "C:/fw\\bin/app.h"},
+        // The source argument's backslashes stay delimiters of its own.
+        TPathCase{"/opt/fw/bin/decodesrc", "..\\src\\app.src", "out\\sub\\app.bin", ".src", "app",
+                  "/opt/fw/bin/app.src", kWindows ? "/opt/fw/bin/out\\sub\\app.bin" : "/opt/fw/bin/out/sub/app.bin",
+                  "/opt/fw/bin/app.h"},
         // An executable path without any delimiter gives an empty directory.
         TPathCase{"decodesrc", "app.src", "app.bin", ".src", "app", "app.src", "app.bin", "app.h"}));
+
+TEST(OptionDirectoryTest, EndsInADelimiter) {
+    const char sep = kWindows ? '\\' : '/';
+    EXPECT_EQ(OptionDirectory("proj"), std::string("proj") + sep);
+    EXPECT_EQ(OptionDirectory("."), std::string(".") + sep);
+    EXPECT_EQ(OptionDirectory("/abs/proj"), std::string("/abs/proj") + sep);
+    EXPECT_EQ(OptionDirectory("proj/"), "proj/");
+    EXPECT_EQ(OptionDirectory("C:"), "C:");
+    EXPECT_EQ(OptionDirectory("out\\obj"), kWindows ? "out\\obj\\" : "out/obj/");
+    EXPECT_EQ(OptionDirectory("out\\"), kWindows ? "out\\" : "out/");
+}
 
 TEST(PathTest, SplitsAtTheLastDelimiter) {
     EXPECT_EQ(path::ExtractFilePath("a\\b/c:d"), "a\\b/c:");

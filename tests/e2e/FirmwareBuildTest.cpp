@@ -1,0 +1,234 @@
+// The tool inside a firmware build: called with -C from anywhere, failing the
+// build with --strict, leaving unchanged outputs alone, taking backslash
+// paths on POSIX, and many runs on one image at once.
+
+#include "ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+using testsupport::ExpectedConsole;
+using testsupport::OldImage;
+using testsupport::Sep;
+using testsupport::TToolRun;
+
+std::string Module(const char* start, const std::string& name, const std::string& values) {
+    return "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t" + std::string(start) +
+           "\n\tDB\t042H\n\tDW\t" + name + "\n\tDB\t" + values + "\n";
+}
+
+TEST(FirmwareBuildTest, DirectoryOptionRelativeToTheCurrentDirectory) {
+    TToolRun run;
+    stdfs::create_directory(run.OtherDir() + "proj");
+    testsupport::WriteFile(run.OtherDir() + "proj" + Sep() + "app.src", Module("0010H", "g_abTab", "0A1H,0A2H"));
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-C", "proj", "app.src", "app.bin"},
+          std::vector<std::string>{"--directory=proj" + Sep(), "app.src", "app.bin"}}) {
+        const auto result = run.Run(arguments);
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_EQ(result.Out, ExpectedConsole("", "proj" + Sep() + "app.bin", "proj" + Sep() + "app.h"));
+        EXPECT_EQ(testsupport::ReadFile(run.OtherDir() + "proj" + Sep() + "app.bin"),
+                  std::string(16, '\xFF') + "\xA1\xA2");
+    }
+    EXPECT_EQ(testsupport::ListDir(run.OtherDir() + "proj"), "app.bin\napp.h\napp.src\n");
+    EXPECT_EQ(testsupport::ListDir(run.ToolDir()), testsupport::ExeName() + "\n") << "nothing beside the program";
+}
+
+TEST(FirmwareBuildTest, DirectoryOptionAbsolute) {
+    TToolRun run;
+    testsupport::TTempDir proj;
+    const std::string dir = proj.Path().substr(0, proj.Path().size() - 1);  // without its separator
+    testsupport::WriteFile(proj / "app.src", Module("0010H", "g_abTab", "0A1H,0A2H"));
+    const auto result = run.Run({"--directory", dir, "--", "app.src", "out.bin"});
+    EXPECT_EQ(result.Out, ExpectedConsole("", proj / "out.bin", proj / "app.h"));
+    EXPECT_EQ(testsupport::ListDir(proj.Path()), "app.h\napp.src\nout.bin\n");
+}
+
+TEST(FirmwareBuildTest, StrictFailsTheRunOnANumberedError) {
+    TToolRun run;
+    struct TCase {
+        std::string Source;
+        bool Strict;
+        int ExitCode;
+    };
+    const TCase cases[] = {
+        {Module("0010H", "a", "1H,2H"), true, 0},
+        {Module("0010H", "a", "1H,zz"), true, 1},   // Error 009, 006, 020
+        {Module("0010H", "a", "1H,zz"), false, 0},
+        {"; no segment\n", true, 1},                // Error 000
+        {"; no segment\n", false, 0},
+    };
+    for (const TCase& c : cases) {
+        run.Write("app.src", c.Source);
+        std::vector<std::string> arguments{"app.src", "app.bin"};
+        if (c.Strict) arguments.insert(arguments.begin(), "--strict");
+        const auto result = run.Run(arguments);
+        EXPECT_EQ(result.ExitCode, c.ExitCode) << result.Out;
+        EXPECT_EQ(result.Err, "");
+    }
+    // A missing source: Error 016, which ends without a line break.
+    const auto missing = run.Run({"--strict", "gone.src", "app.bin"});
+    EXPECT_EQ(missing.ExitCode, 1);
+    // A file that cannot be written: Error 018.
+    testsupport::SetWritable(run / "app.bin", false);
+    run.Write("app.src", Module("0020H", "a", "1H,2H"));
+    const auto readOnly = run.Run({"--strict", "app.src", "app.bin"});
+    EXPECT_EQ(readOnly.ExitCode, 1);
+    EXPECT_NE(readOnly.Out.find("Error 018"), std::string::npos);
+}
+
+TEST(FirmwareBuildTest, BadOptionsReadAndCreateNothing) {
+    TToolRun run;
+    run.Write("app.src", Module("0010H", "a", "1H,2H"));
+    struct TCase {
+        std::vector<std::string> Arguments;
+        std::string FirstLine;
+    };
+    const TCase cases[] = {
+        {{"-x", "app.src", "app.bin"}, "decodesrc: unknown option '-x'"},
+        {{"-C"}, "decodesrc: option '-C' needs a directory"},
+        {{"-C", "", "app.src", "app.bin"}, "decodesrc: option '-C' needs a directory, not an empty name"},
+        {{"--directory=", "app.src", "app.bin"}, "decodesrc: option '--directory' needs a directory, not an empty name"},
+        {{"--strict", "app.src"}, "usage: decodesrc [OPTION]... SOURCE IMAGE"},
+    };
+    for (const TCase& c : cases) {
+        const auto result = run.Run(c.Arguments);
+        EXPECT_EQ(result.ExitCode, 2);
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(result.Err.substr(0, result.Err.find('\n') + 1), testsupport::ConsoleText(c.FirstLine + "\n"));
+        EXPECT_NE(result.Err.find("usage: decodesrc [OPTION]... SOURCE IMAGE"), std::string::npos);
+    }
+    EXPECT_EQ(testsupport::ListDir(run.ToolDir()), "app.src\n" + testsupport::ExeName() + "\n");
+    EXPECT_EQ(testsupport::ListDir(run.OtherDir()), "");
+}
+
+TEST(FirmwareBuildTest, UnchangedOutputsAreLeftUntouched) {
+    TToolRun run;
+    run.Write("app.src", Module("0010H", "g_abTab", "0A1H,0A2H"));
+    ASSERT_EQ(run.Run({"app.src", "app.bin"}).ExitCode, 0);
+    const std::string image = run.Read("app.bin");
+    const std::string header = run.Read("app.h");
+    const auto past = stdfs::file_time_type::clock::now() - std::chrono::hours(30);
+    for (const char* name : {"app.bin", "app.h"}) {
+        stdfs::last_write_time(run / name, past);
+        testsupport::SetWritable(run / name, false);
+    }
+    const auto result = run.Run({"--strict", "app.src", "app.bin"});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, ExpectedConsole("", run / "app.bin", run / "app.h")) << "no Error 018 though read-only";
+    for (const char* name : {"app.bin", "app.h"}) {
+        EXPECT_EQ(stdfs::last_write_time(run / name), past) << name;
+    }
+    EXPECT_EQ(run.Read("app.bin"), image);
+    EXPECT_EQ(run.Read("app.h"), header);
+    EXPECT_EQ(testsupport::ListDir(run.ToolDir()), "app.bin\napp.h\napp.src\n" + testsupport::ExeName() + "\n");
+
+    // One changed byte: the image is written again, the header is not.
+    for (const char* name : {"app.bin", "app.h"}) testsupport::SetWritable(run / name, true);
+    run.Write("app.src", Module("0010H", "g_abTab", "0A1H,0A3H"));
+    EXPECT_EQ(run.Run({"app.src", "app.bin"}).Out, ExpectedConsole("", run / "app.bin", run / "app.h"));
+    EXPECT_EQ(run.Read("app.bin"), std::string(16, '\xFF') + "\xA1\xA3");
+    EXPECT_NE(stdfs::last_write_time(run / "app.bin"), past);
+    EXPECT_EQ(stdfs::last_write_time(run / "app.h"), past);
+}
+
+TEST(FirmwareBuildTest, UnchangedImageLongerThanTheBuffer) {
+    // The bytes beyond 0x8000 count as unchanged: they would be copied over.
+    TToolRun run;
+    run.Write("app.src", Module("0010H", "g_abTab", "010H,011H"));
+    std::string old = OldImage(0x8100);
+    old[0x10] = '\x10';
+    old[0x11] = '\x11';
+    run.Write("app.bin", old);
+    const auto past = stdfs::file_time_type::clock::now() - std::chrono::hours(30);
+    stdfs::last_write_time(run / "app.bin", past);
+    run.Run({"app.src", "app.bin"});
+    EXPECT_EQ(stdfs::last_write_time(run / "app.bin"), past);
+    EXPECT_TRUE(run.Read("app.bin") == old);
+}
+
+TEST(FirmwareBuildTest, BackslashesInImageAndDirectory) {
+    // A directory separator on every platform: "out\app.bin" lies in "out".
+    TToolRun run;
+    stdfs::create_directories(run.OtherDir() + "proj" + Sep() + "obj");
+    stdfs::create_directories(run.OtherDir() + "proj" + Sep() + "obj" + Sep() + "out");
+    const std::string obj = run.OtherDir() + "proj" + Sep() + "obj" + Sep();
+    testsupport::WriteFile(obj + "app.src", Module("0010H", "g_abTab", "0A1H,0A2H"));
+    const auto result = run.Run({"-C", "proj\\obj", "app.src", "out\\app.bin"});
+    const std::string shown = "proj" + Sep() + "obj" + Sep();
+    EXPECT_EQ(result.Out, ExpectedConsole("", shown + "out" + Sep() + "app.bin", shown + "app.h"));
+    EXPECT_EQ(testsupport::ListDir(obj), "app.h\napp.src\nout\n");
+    EXPECT_EQ(testsupport::ListDir(obj + "out"), "app.bin\n");
+}
+
+// Parallel runs: every module with the start 0FFFFH and 16 bytes of its own,
+// all started at once on one image.
+void RunModulesAtOnce(int modules, int rounds) {
+    TToolRun run;
+    auto data = [](int module, int i) { return static_cast<char>((module * 16 + i * 7 + 1) & 0xFF); };
+    for (int m = 0; m < modules; ++m) {
+        char name[32];
+        std::snprintf(name, sizeof name, "mod%02d", m);
+        std::string values;
+        for (int i = 0; i < 16; ++i) {
+            char value[8];
+            std::snprintf(value, sizeof value, "%s0%02XH", i ? "," : "", static_cast<unsigned char>(data(m, i)));
+            values += value;
+        }
+        std::string source = Module("0FFFFH", std::string("g_ab") + name, values);
+        source.replace(source.find("042H"), 4, "050H");  // a count of 16 bytes
+        run.Write(std::string(name) + ".src", source);
+    }
+    std::string expectedFiles = testsupport::ExeName() + "\nimage.bin\n";
+    for (int m = 0; m < modules; ++m) {
+        char name[32];
+        std::snprintf(name, sizeof name, "mod%02d", m);
+        expectedFiles += std::string(name) + ".h\n" + name + ".src\n";
+    }
+
+    for (int round = 0; round < rounds; ++round) {
+        stdfs::remove(run / "image.bin");
+        std::vector<std::unique_ptr<testsupport::TStartedProgram>> started;
+        for (int m = 0; m < modules; ++m) {
+            char name[32];
+            std::snprintf(name, sizeof name, "mod%02d.src", m);
+            started.push_back(run.Start({"--strict", "-C", run.ToolDir(), name, "image.bin"}));
+        }
+        for (auto& program : started) ASSERT_EQ(program->Wait().ExitCode, 0);
+
+        const std::string image = run.Read("image.bin");
+        ASSERT_EQ(image.size(), static_cast<size_t>(modules) * 16) << "round " << round;
+        std::set<unsigned> addresses;
+        for (int m = 0; m < modules; ++m) {
+            char name[32];
+            std::snprintf(name, sizeof name, "mod%02d.h", m);
+            const std::string header = run.Read(name);
+            const size_t at = header.find("_at_ 0x");
+            ASSERT_NE(at, std::string::npos) << name;
+            const unsigned address = static_cast<unsigned>(std::stoul(header.substr(at + 7, 4), nullptr, 16));
+            ASSERT_LE(address + 16, image.size()) << name;
+            addresses.insert(address);
+            for (int i = 0; i < 16; ++i) EXPECT_EQ(image[address + i], data(m, i)) << name << " byte " << i;
+        }
+        EXPECT_EQ(addresses.size(), static_cast<size_t>(modules)) << "every module at an address of its own";
+        EXPECT_EQ(testsupport::ListDir(run.ToolDir()), expectedFiles) << "no file is left behind";
+    }
+}
+
+TEST(FirmwareBuildTest, ParallelRunsOnOneImageLoseNothing) {
+#ifdef _WIN32
+    RunModulesAtOnce(8, 2);  // each start of a program under wine is slow
+#else
+    RunModulesAtOnce(32, 4);
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The run sequence in-process: a run that cannot take the image's lock, and
+// the exit status with --strict.
+
+#include "Driver.h"
+#include "ImageLock.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using testsupport::TTempDir;
+
+const std::string kSource =
+    "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t0FFFFH\n\tDB\t041H\n\tDW\tg_abTab\n\tDB\t0A1H\n";
+
+// Holds the lock of an image on a thread of its own, as another run would.
+class THeldLock {
+public:
+    explicit THeldLock(const std::string& image)
+        : Holder([this, image] {
+              TImageLock lock;
+              std::unique_lock<std::mutex> guard(Mutex);
+              Held = lock.Acquire(image, std::chrono::seconds(5));
+              Taken = true;
+              Changed.notify_all();
+              Changed.wait(guard, [this] { return Done; });
+          }) {
+        std::unique_lock<std::mutex> guard(Mutex);
+        Changed.wait(guard, [this] { return Taken; });
+    }
+    ~THeldLock() {
+        {
+            std::lock_guard<std::mutex> guard(Mutex);
+            Done = true;
+        }
+        Changed.notify_all();
+        Holder.join();
+    }
+    bool Held = false;
+
+private:
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Taken = false;
+    bool Done = false;
+    std::thread Holder;
+};
+
+TEST(DriverTest, ARunThatCannotLockTheImageLeavesItAndWritesTheHeader) {
+    TTempDir dir;
+    testsupport::WriteFile(dir / "app.src", kSource);
+    testsupport::WriteFile(dir / "app.bin", "old");
+    testsupport::TConsoleCapture console;
+    int status = -1;
+    {
+        THeldLock other(dir / "app.bin");
+        ASSERT_TRUE(other.Held);
+        TRunLimits limits;
+        limits.LockTimeout = std::chrono::milliseconds(200);
+        status = RunDecodesrc(dir / "decodesrc", {"--strict", "-C", dir.Path(), "app.src", "app.bin"}, limits);
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(console.Text(),
+              "-------------------------------\nKVO ZEL7340 compiler tools V1.3\n--- built by decodesrc team ---\n"
+              "Error 021: Cannot lock '" + (dir / "app.bin") + "'\n"
+              "Create " + (dir / "app.bin") + "...\nCreate " + (dir / "app.h") + "...\n"
+              "Done\n-------------------------------\n");
+    EXPECT_EQ(testsupport::ReadFile(dir / "app.bin"), "old");
+    EXPECT_NE(testsupport::ReadFile(dir / "app.h").find("g_abTab[0x0001] _at_ 0x0003;"), std::string::npos);
+    EXPECT_EQ(testsupport::ListDir(dir.Path()), "app.bin\napp.h\napp.src\n");
+}
+
+TEST(DriverTest, TheLockIsFreeAgainAfterARun) {
+    TTempDir dir;
+    testsupport::WriteFile(dir / "app.src", kSource);
+    testsupport::TConsoleCapture console;
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(RunDecodesrc(dir / "decodesrc", {"--strict", "-C", dir.Path(), "app.src", "app.bin"}), 0);
+    }
+    THeldLock after(dir / "app.bin");
+    EXPECT_TRUE(after.Held);
+    EXPECT_EQ(testsupport::ReadFile(dir / "app.bin"), "\xA1\xA1");
+}
+
+TEST(DriverTest, StrictCountsOnlyThisRunsErrors) {
+    TTempDir dir;
+    testsupport::TConsoleCapture console;
+    EXPECT_EQ(RunDecodesrc(dir / "decodesrc", {"--strict", "-C", dir.Path(), "gone.src", "app.bin"}), 1);
+    testsupport::WriteFile(dir / "app.src", kSource);
+    EXPECT_EQ(RunDecodesrc(dir / "decodesrc", {"--strict", "-C", dir.Path(), "app.src", "app.bin"}), 0);
+    EXPECT_EQ(RunDecodesrc(dir / "decodesrc", {"-C", dir.Path(), "gone.src", "app.bin"}), 0);
+}
+
+}  // namespace
