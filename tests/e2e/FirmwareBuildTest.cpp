@@ -25,6 +25,13 @@ std::string Module(const char* start, const std::string& name, const std::string
            "\n\tDB\t042H\n\tDW\t" + name + "\n\tDB\t" + values + "\n";
 }
 
+// Dates the file back to a fixed whole second, which every file system
+// stores exactly.
+void SetPastWriteTime(const std::string& path) {
+    const auto now = stdfs::file_time_type::clock::now();
+    stdfs::last_write_time(path, std::chrono::time_point_cast<std::chrono::seconds>(now) - std::chrono::hours(30));
+}
+
 TEST(FirmwareBuildTest, DirectoryOptionRelativeToTheCurrentDirectory) {
     TToolRun run;
     stdfs::create_directory(run.OtherDir() + "proj");
@@ -116,17 +123,17 @@ TEST(FirmwareBuildTest, UnchangedOutputsAreLeftUntouched) {
     ASSERT_EQ(run.Run({"app.src", "app.bin"}).ExitCode, 0);
     const std::string image = run.Read("app.bin");
     const std::string header = run.Read("app.h");
-    const auto past = stdfs::file_time_type::clock::now() - std::chrono::hours(30);
     for (const char* name : {"app.bin", "app.h"}) {
-        stdfs::last_write_time(run / name, past);
+        SetPastWriteTime(run / name);
         testsupport::SetWritable(run / name, false);
     }
+    const auto imageTime = stdfs::last_write_time(run / "app.bin");
+    const auto headerTime = stdfs::last_write_time(run / "app.h");
     const auto result = run.Run({"--strict", "app.src", "app.bin"});
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Out, ExpectedConsole("", run / "app.bin", run / "app.h")) << "no Error 018 though read-only";
-    for (const char* name : {"app.bin", "app.h"}) {
-        EXPECT_EQ(stdfs::last_write_time(run / name), past) << name;
-    }
+    EXPECT_EQ(stdfs::last_write_time(run / "app.bin"), imageTime);
+    EXPECT_EQ(stdfs::last_write_time(run / "app.h"), headerTime);
     EXPECT_EQ(run.Read("app.bin"), image);
     EXPECT_EQ(run.Read("app.h"), header);
     EXPECT_EQ(testsupport::ListDir(run.ToolDir()), "app.bin\napp.h\napp.src\n" + testsupport::ExeName() + "\n");
@@ -136,8 +143,8 @@ TEST(FirmwareBuildTest, UnchangedOutputsAreLeftUntouched) {
     run.Write("app.src", Module("0010H", "g_abTab", "0A1H,0A3H"));
     EXPECT_EQ(run.Run({"app.src", "app.bin"}).Out, ExpectedConsole("", run / "app.bin", run / "app.h"));
     EXPECT_EQ(run.Read("app.bin"), std::string(16, '\xFF') + "\xA1\xA3");
-    EXPECT_NE(stdfs::last_write_time(run / "app.bin"), past);
-    EXPECT_EQ(stdfs::last_write_time(run / "app.h"), past);
+    EXPECT_NE(stdfs::last_write_time(run / "app.bin"), imageTime);
+    EXPECT_EQ(stdfs::last_write_time(run / "app.h"), headerTime);
 }
 
 TEST(FirmwareBuildTest, UnchangedImageLongerThanTheBuffer) {
@@ -148,8 +155,8 @@ TEST(FirmwareBuildTest, UnchangedImageLongerThanTheBuffer) {
     old[0x10] = '\x10';
     old[0x11] = '\x11';
     run.Write("app.bin", old);
-    const auto past = stdfs::file_time_type::clock::now() - std::chrono::hours(30);
-    stdfs::last_write_time(run / "app.bin", past);
+    SetPastWriteTime(run / "app.bin");
+    const auto past = stdfs::last_write_time(run / "app.bin");
     run.Run({"app.src", "app.bin"});
     EXPECT_EQ(stdfs::last_write_time(run / "app.bin"), past);
     EXPECT_TRUE(run.Read("app.bin") == old);

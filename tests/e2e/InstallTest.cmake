@@ -1,0 +1,36 @@
+# Installs the build into a fresh prefix and runs the installed tool from a
+# module's directory with -C . as a user with it on PATH would.
+#   -DBUILD=<build directory> -DWORK=<scratch directory> -DEXAMPLE=<module source>
+#   -DBINDIR, -DMANDIR, -DDOCDIR=<the install directories, relative>
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/module")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${WORK}/prefix"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed")
+endif()
+foreach(file "${BINDIR}/decodesrc" "${MANDIR}/man1/decodesrc.1" "${DOCDIR}/README.md")
+  if(NOT EXISTS "${WORK}/prefix/${file}")
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
+file(COPY "${EXAMPLE}" DESTINATION "${WORK}/module")
+get_filename_component(source "${EXAMPLE}" NAME)
+execute_process(COMMAND "${WORK}/prefix/${BINDIR}/decodesrc" --strict -C . "${source}" app.bin
+                WORKING_DIRECTORY "${WORK}/module" RESULT_VARIABLE result OUTPUT_VARIABLE out)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the installed tool failed (${result}):\n${out}")
+endif()
+if(NOT out MATCHES "Create \\./app\\.bin\\.\\.\\.\nCreate \\./app\\.h\\.\\.\\.\n")
+  message(FATAL_ERROR "unexpected progress lines:\n${out}")
+endif()
+file(SIZE "${WORK}/module/app.bin" size)
+if(NOT size EQUAL 59 OR NOT EXISTS "${WORK}/module/app.h")
+  message(FATAL_ERROR "the image (${size} bytes) or the header is wrong")
+endif()
+file(GLOB left "${WORK}/prefix/${BINDIR}/*.h" "${WORK}/prefix/${BINDIR}/*.bin")
+if(left)
+  message(FATAL_ERROR "files were written beside the installed program: ${left}")
+endif()
