@@ -4,6 +4,7 @@
 //
 //   decodesrc_bench_gen OUT [--bytes N | --code-lines N] [--records N]
 //                           [--symbols N] [--offsets] [--externs N] [--crlf]
+//                           [--segments-every N]
 //
 // --bytes      code before the segment until the file holds about N bytes
 // --code-lines that many lines of code and comments before the segment
@@ -12,6 +13,8 @@
 // --offsets    write those symbol values as "sym + 05H"
 // --externs    how many arrays get an "extern " line in a comment
 // --crlf       CR LF line ends instead of LF
+// --segments-every  one line of code in N opens a code segment ("RSEG" and
+//              another segment's name), as the compiler does for every function
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,12 +32,13 @@ struct TOptions {
     bool Offsets = false;
     long long Externs = 0;
     bool CrLf = false;
+    long long SegmentsEvery = 0;
 };
 
 [[noreturn]] void Usage() {
     std::fprintf(stderr,
                  "usage: decodesrc_bench_gen OUT [--bytes N | --code-lines N] [--records N] [--symbols N]\n"
-                 "                           [--offsets] [--externs N] [--crlf]\n");
+                 "                           [--offsets] [--externs N] [--crlf] [--segments-every N]\n");
     std::exit(2);
 }
 
@@ -53,6 +57,7 @@ TOptions Parse(int argc, char** argv) {
         else if (arg == "--offsets") options.Offsets = true;
         else if (arg == "--externs") options.Externs = number();
         else if (arg == "--crlf") options.CrLf = true;
+        else if (arg == "--segments-every") options.SegmentsEvery = number();
         else if (!options.Out && arg[0] != '-') options.Out = argv[i];
         else Usage();
     }
@@ -99,10 +104,17 @@ int main(int argc, char** argv) {
         line("; extern unsigned int xdata g_awTab" + std::to_string(i) + "[1];");
     const long long segmentBytes = options.Records * 40;
     const size_t kinds = sizeof kCode / sizeof kCode[0];
+    auto code = [&](long long i) {
+        if (options.SegmentsEvery > 0 && i % options.SegmentsEvery == 0) {
+            line("\tRSEG\t?PR?func" + std::to_string(i) + "?APP");
+        } else {
+            line(kCode[static_cast<size_t>(i) % kinds]);
+        }
+    };
     if (options.Bytes > 0) {
-        for (size_t i = 0; written + segmentBytes < options.Bytes; ++i) line(kCode[i % kinds]);
+        for (long long i = 0; written + segmentBytes < options.Bytes; ++i) code(i);
     } else {
-        for (long long i = 0; i < options.CodeLines; ++i) line(kCode[static_cast<size_t>(i) % kinds]);
+        for (long long i = 0; i < options.CodeLines; ++i) code(i);
     }
 
     line("\tRSEG\t?C_INITSEG");

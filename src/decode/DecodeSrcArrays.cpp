@@ -25,7 +25,7 @@ int TDecodeSrcArrays::TotalSize() const {
     return static_cast<int>(total);
 }
 
-const TDecodeSrcArray* TDecodeSrcArrays::FindFirstNamed(const std::string& name) const {
+const TDecodeSrcArray* TDecodeSrcArrays::FindFirstNamed(std::string_view name) const {
     const int64_t found = FirstByName.Find(name);
     return found < 0 ? nullptr : Get(static_cast<int>(found));
 }

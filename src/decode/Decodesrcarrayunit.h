@@ -6,6 +6,7 @@
 // arrays into the image and WriteHeader() writes the C header.
 #pragma once
 
+#include "FileSystem.h"
 #include "FirstIndex.h"
 
 #include <memory>
@@ -14,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+class TSearchVariable;
+class TTextReader;
 struct TTokenStream;
 
 // One initialised array: its name, address, element kind and initial bytes.
@@ -52,14 +55,15 @@ public:
     // The sum of Size over all arrays (wrapping at 32 bits).
     int TotalSize() const;
     // The first array in table order whose Name equals `name`, or nullptr.
-    const TDecodeSrcArray* FindFirstNamed(const std::string& name) const;
+    const TDecodeSrcArray* FindFirstNamed(std::string_view name) const;
 
     // Copies every array that fits the image into `buffer` (imageSize bytes)
     // and reports the highest end among them; an array that does not fit is
     // reported on the console and left out.
     void PlaceInImage(unsigned char* buffer, int imageSize, int& highestEnd) const;
-    // Appends every header line after the first to `out` ("\n" line ends).
-    void WriteDeclarations(std::string& out, const std::string& sourcePath) const;
+    // Appends every header line after the first to `out` ("\n" line ends),
+    // with the declarations that `index` holds.
+    void WriteDeclarations(std::string& out, TSearchVariable& index) const;
 
 private:
     struct TNameOf {
@@ -74,12 +78,19 @@ private:
 // The "extern " declarations that the source states, looked up by name.
 class TSearchVariable {
 public:
+    TSearchVariable();  // an empty index
     explicit TSearchVariable(const std::string& sourcePath);
     ~TSearchVariable();
     TSearchVariable(const TSearchVariable&) = delete;
     TSearchVariable& operator=(const TSearchVariable&) = delete;
     // Appends the declaration text of every source piece holding "extern ".
     void LoadDeclarations(const std::string& sourcePath);
+    // Collects the texts of the pieces that `source` reads or passes over
+    // from now on, so that one pass over the source serves the decoder and
+    // the index; the index is whole once the source was read to its end.
+    void CollectFrom(TTextReader& source);
+    // Appends the declaration text of one piece that holds "extern ".
+    void AddPiece(const char* piece);
     // True when a text declares `name`: the first occurrence of the name in
     // it is followed by a blank, ';', '[', '(' or the end of the text. The
     // first such text in source order is given in `declaration`; on a miss
@@ -98,7 +109,7 @@ private:
     // Where names can end in each text: the positions of its blanks, ';',
     // '[' and '(', and its end; those of text t from NameEndsBegin[t] on.
     std::vector<unsigned short> NameEnds;
-    std::vector<size_t> NameEndsBegin;
+    std::vector<size_t> NameEndsBegin{0};
     // Per name length: every name some text declares, with its first text.
     std::unordered_map<size_t, std::unique_ptr<TDeclaredNames>> IndexByLength;
 };
@@ -109,6 +120,12 @@ public:
     int StartAddress = 0;
     std::string SrcFileName;
     TDecodeSrcArrays Arrays;
+    // The source's "extern " declarations, collected while Decode read it,
+    // and the file they were read from: the header writer reads the source
+    // again only when another file now stands at SrcFileName (the image was
+    // written over it).
+    std::unique_ptr<TSearchVariable> Declarations;
+    fs::TFileId DeclarationsFrom;
 
     // Stage operations, called once each in this order.
     bool Decode();
@@ -116,19 +133,22 @@ public:
     void WriteHeader(const std::string& headerPath);
 
     // Token stream.
-    std::string NextToken(TTokenStream& stream);
-    bool SkipTo(const std::string& target, TTokenStream& stream);
+    // The token stays valid until the next request on `stream`.
+    std::string_view NextToken(TTokenStream& stream);
+    bool SkipTo(std::string_view target, TTokenStream& stream);
 
     // Operand values. The readers give false on failure, apart from the value,
     // so that a genuine value of -1 is a value like any other.
     bool ReadByteValue(TTokenStream& stream, int& value);
     bool ReadWordValue(TTokenStream& stream, int& value);
-    static bool ParseHex(const std::string& token, int& value);
-    static bool ParseChar(const std::string& token, int& value);
-    bool ParseSymbol(const std::string& token, int& value) const;
+    static bool ParseHex(std::string_view token, int& value);
+    static bool ParseChar(std::string_view token, int& value);
+    bool ParseSymbol(std::string_view token, int& value) const;
 
     // Initialisation records.
     bool ReadStartAddress(TTokenStream& stream);
+    // Decodes the start record and every array record after it.
+    bool DecodeSegment(TTokenStream& stream);
     bool FindInitSeg(TTokenStream& stream);
     bool ReadArray(TDecodeSrcArray& array, TTokenStream& stream);
     bool ScanArrayData(unsigned char* data, int count, TTokenStream& stream, unsigned char& kind);
@@ -138,5 +158,5 @@ public:
     bool LoadImage(const std::string& imagePath, unsigned char* buffer, int imageSize, int& loaded);
 
 private:
-    bool ReadOperand(TTokenStream& stream, const std::string& token, int& value) const;
+    bool ReadOperand(TTokenStream& stream, std::string_view token, int& value) const;
 };

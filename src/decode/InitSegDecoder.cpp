@@ -12,6 +12,8 @@
 #include "TextReader.h"
 #include "TokenReader.h"
 
+#include <string_view>
+
 namespace {
 
 constexpr int kLongForm = 0x20;
@@ -38,8 +40,20 @@ bool TDecodeSrc::Decode() {
         console::Print("Error 017: Cannot open '%s'\n", SrcFileName.c_str());
         return false;
     }
+    // The declaration index is collected in the same pass over the source:
+    // from the lines decoding reads and passes over, and from the rest of
+    // the source, read to its end once the segment is decoded.
+    auto declarations = std::make_unique<TSearchVariable>();
+    declarations->CollectFrom(*source);
     TTokenStream stream(*source);
     Arrays.Clear();
+    const bool decoded = DecodeSegment(stream);
+    source->ReadToEnd(LineBufferSize);
+    if (fs::FileIdOf(source->File(), DeclarationsFrom)) Declarations = std::move(declarations);
+    return decoded;
+}
+
+bool TDecodeSrc::DecodeSegment(TTokenStream& stream) {
     if (!ReadStartAddress(stream)) return false;
 
     // The arrays follow one another from the start address, without gaps.
@@ -110,12 +124,12 @@ bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream) {
     }
     array.AllocData(count);
 
-    const std::string directive = NextToken(stream);
+    const std::string directive(NextToken(stream));
     if (directive != "DW") {
         console::Print("Error 005: Check Array Name ' %s ',%s != DW\n", stream.Line, directive.c_str());
         return false;
     }
-    array.Name = NextToken(stream);
+    array.Name = std::string(NextToken(stream));
 
     unsigned char kind = 0;
     if (!ScanArrayData(array.GetData(), count, stream, kind)) {
@@ -130,7 +144,7 @@ bool TDecodeSrc::ScanArrayData(unsigned char* data, int count, TTokenStream& str
     unsigned char flags = 0;
     int stored = 0;
     while (stored < count) {
-        const std::string token = NextToken(stream);
+        const std::string_view token = NextToken(stream);
         int value = 0;
         if (token == "DB" || token == ",") {
             flags |= kByteValues;

@@ -21,7 +21,7 @@ int HexDigit(char c) {
 
 }  // namespace
 
-bool TDecodeSrc::ParseHex(const std::string& token, int& value) {
+bool TDecodeSrc::ParseHex(std::string_view token, int& value) {
     if (token.size() < 2 || token.back() != 'H') return false;
     uint32_t number = 0;
     for (size_t i = 0; i + 1 < token.size(); ++i) {
@@ -33,13 +33,13 @@ bool TDecodeSrc::ParseHex(const std::string& token, int& value) {
     return true;
 }
 
-bool TDecodeSrc::ParseChar(const std::string& token, int& value) {
+bool TDecodeSrc::ParseChar(std::string_view token, int& value) {
     if (token.size() < 3 || token[0] != '\'' || token[2] != '\'') return false;
     value = static_cast<signed char>(token[1]);
     return true;
 }
 
-bool TDecodeSrc::ParseSymbol(const std::string& token, int& value) const {
+bool TDecodeSrc::ParseSymbol(std::string_view token, int& value) const {
     const TDecodeSrcArray* array = Arrays.FindFirstNamed(token);
     if (!array) return false;
     value = array->Address;
@@ -50,7 +50,7 @@ namespace {
 
 // A pointer offset's number: hex with a trailing H, or decimal digits only
 // (the compiler writes "+ 0"), at most 4294967295.
-bool ParseOffsetNumber(const std::string& token, uint32_t& number) {
+bool ParseOffsetNumber(std::string_view token, uint32_t& number) {
     int hexValue = 0;
     if (TDecodeSrc::ParseHex(token, hexValue)) {
         number = static_cast<uint32_t>(hexValue);
@@ -72,9 +72,9 @@ bool ParseOffsetNumber(const std::string& token, uint32_t& number) {
 // plus or minus that number (32-bit arithmetic); else the address alone.
 // The line is only looked at, never advanced.
 int WithOffset(int address, const char* line, int pos) {
-    std::string sign;
+    std::string_view sign;
     if ((GetToken(line, sign, pos) & TokenFound) == 0 || (sign != "+" && sign != "-")) return address;
-    std::string number;
+    std::string_view number;
     uint32_t offset = 0;
     if ((GetToken(line, number, pos) & TokenFound) == 0 || !ParseOffsetNumber(number, offset)) return address;
     const uint32_t base = static_cast<uint32_t>(address);
@@ -87,7 +87,7 @@ int WithOffset(int address, const char* line, int pos) {
 // follows it on its line ("+ 02H"), and the rest of that line is then passed
 // over, so that further text there plays no part. A symbol that ended its
 // line takes no offset and leaves the already loaded next line alone.
-bool TDecodeSrc::ReadOperand(TTokenStream& stream, const std::string& token, int& value) const {
+bool TDecodeSrc::ReadOperand(TTokenStream& stream, std::string_view token, int& value) const {
     if (ParseHex(token, value) || ParseChar(token, value)) return true;
     if (!ParseSymbol(token, value)) return false;
     if (!stream.TokenEndedLine) {
@@ -98,7 +98,7 @@ bool TDecodeSrc::ReadOperand(TTokenStream& stream, const std::string& token, int
 }
 
 bool TDecodeSrc::ReadByteValue(TTokenStream& stream, int& value) {
-    std::string token = NextToken(stream);
+    std::string_view token = NextToken(stream);
     while (token == "," || token == "DB") token = NextToken(stream);
     if (token == "END") {
         console::Print("Error 008: format error ' %s '\n", stream.Line);
@@ -110,10 +110,10 @@ bool TDecodeSrc::ReadByteValue(TTokenStream& stream, int& value) {
 }
 
 bool TDecodeSrc::ReadWordValue(TTokenStream& stream, int& value) {
-    const std::string token = NextToken(stream);
+    const std::string_view token = NextToken(stream);
     if (ReadOperand(stream, token, value)) return true;
     console::Print("Error 010: format error ' %s ' pos %d\n", stream.Line, stream.Pos);
     // The second line carries a full-width colon, the two GBK bytes A3 BA.
-    console::Print("           sSect \xA3\xBA%s\n", token.c_str());
+    console::Print("           sSect \xA3\xBA%.*s\n", static_cast<int>(token.size()), token.data());
     return false;
 }

@@ -5,59 +5,71 @@
 #include "TextReader.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsEndOfLine(char c) { return c == '\0' || c == '\n' || c == '\r' || c == ';'; }
-bool IsOperator(char c) { return c == '+' || c == ',' || c == '-'; }
+// The character classes, by byte value.
+enum TClass : unsigned char { Ordinary, Blank, Operator, LineEnd };
+
+struct TClasses {
+    TClass Of[256] = {};
+    constexpr TClasses() {
+        Of[static_cast<unsigned char>(' ')] = Of[static_cast<unsigned char>('\t')] = Blank;
+        Of[static_cast<unsigned char>('+')] = Of[static_cast<unsigned char>(',')] = Of[static_cast<unsigned char>('-')] =
+            Operator;
+        Of[0] = Of[static_cast<unsigned char>('\n')] = Of[static_cast<unsigned char>('\r')] =
+            Of[static_cast<unsigned char>(';')] = LineEnd;
+    }
+};
+constexpr TClasses kClasses;
+
+TClass ClassOf(char c) { return kClasses.Of[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
 int SkipBlanks(const char* line, int& pos) {
-    while (IsBlank(line[pos])) ++pos;
-    return IsEndOfLine(line[pos]) ? EndOfLine : 0;
+    while (ClassOf(line[pos]) == Blank) ++pos;
+    return ClassOf(line[pos]) == LineEnd ? EndOfLine : 0;
 }
 
 int SkipTokenChars(const char* line, int& pos) {
-    for (;;) {
-        const char c = line[pos];
-        if (IsBlank(c) || IsOperator(c)) return 0;
-        if (IsEndOfLine(c)) return EndOfLine;
-        ++pos;
-    }
+    while (ClassOf(line[pos]) == Ordinary) ++pos;
+    return ClassOf(line[pos]) == LineEnd ? EndOfLine : 0;
 }
 
-int GetToken(const char* line, std::string& token, int& pos) {
+int GetToken(const char* line, std::string_view& token, int& pos) {
     if (line[pos] == '\0') return EndOfLine;
     if (SkipBlanks(line, pos) == EndOfLine) return EndOfLine;
     const char c = line[pos];
     if (c == '\'' && line[pos + 1] != '\0' && line[pos + 2] == '\'') {
-        token.assign(line + pos, 3);
+        token = std::string_view(line + pos, 3);
         pos += 3;
         return TokenFound;
     }
-    if (IsOperator(c)) {
-        token.assign(1, c);
+    if (ClassOf(c) == Operator) {
+        token = std::string_view(line + pos, 1);
         pos += 1;
         return TokenFound;
     }
     const int start = pos;
     pos += 1;  // the first character is taken whatever it is
     const int result = SkipTokenChars(line, pos);
-    token.assign(line + start, static_cast<size_t>(pos - start));
+    token = std::string_view(line + start, static_cast<size_t>(pos - start));
     return TokenFound | result;
 }
 
-std::string TDecodeSrc::NextToken(TTokenStream& stream) {
-    std::string token;
+std::string_view TDecodeSrc::NextToken(TTokenStream& stream) {
+    std::string_view token;
     for (;;) {
         const int result = GetToken(stream.Line, token, stream.Pos);
         if ((result & EndOfLine) != 0) {
             if (stream.Source.AtEnd()) {
                 stream.TokenEndedLine = (result & TokenFound) != 0;
-                return (result & TokenFound) != 0 ? token : std::string("END");
+                return (result & TokenFound) != 0 ? token : std::string_view("END");
             }
+            // The next line takes the place of the text the token stands in.
+            if ((result & TokenFound) != 0) token = stream.KeepToken(token);
             if (stream.Source.ReadPiece(stream.Line, LineBufferSize) > 0) {
                 stream.Pos = 0;
             } else {
@@ -73,16 +85,16 @@ std::string TDecodeSrc::NextToken(TTokenStream& stream) {
     }
 }
 
-bool TDecodeSrc::SkipTo(const std::string& target, TTokenStream& stream) {
+bool TDecodeSrc::SkipTo(std::string_view target, TTokenStream& stream) {
     for (;;) {
         // Text that holds neither the target nor "END" cannot yield either
         // token: the rest of the line, and every following line without them,
         // is passed over as if each of its tokens had been read.
         // (The last line of the file is always read token by token, so that
         // the position ends where the token reader leaves it.)
-        const char* rest = stream.Line + stream.Pos;
-        if (!stream.Source.AtEnd() && std::strstr(rest, target.c_str()) == nullptr &&
-            std::strstr(rest, "END") == nullptr) {
+        const std::string_view rest(stream.Line + stream.Pos);
+        if (!stream.Source.AtEnd() && rest.find(target) == std::string_view::npos &&
+            rest.find("END") == std::string_view::npos) {
             if (!stream.Source.ReadPieceHolding(stream.Line, LineBufferSize, {target, "END"})) {
                 stream.Pos = static_cast<int>(std::strlen(stream.Line));
                 console::Print(":File End\n");
@@ -90,7 +102,7 @@ bool TDecodeSrc::SkipTo(const std::string& target, TTokenStream& stream) {
             }
             stream.Pos = 0;
         }
-        const std::string token = NextToken(stream);
+        const std::string_view token = NextToken(stream);
         if (token == "END") {
             console::Print(":File End\n");
             return false;

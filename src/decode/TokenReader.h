@@ -7,11 +7,13 @@
 // every other run of characters is a word.
 //
 // Stream level: TDecodeSrc::NextToken hands out one token per request, reading
-// lines as needed, and "END" once the source is exhausted, for ever after. A
+// lines as needed, and "END" once the source is exhausted, for ever after. The
+// token it gives stays valid until the next request on that stream. A
 // token that ended its line is delivered after the next line was loaded.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class TTextReader;
 
@@ -25,9 +27,10 @@ enum : int {
 
 int SkipBlanks(const char* line, int& pos);
 int SkipTokenChars(const char* line, int& pos);
-// Finds the next token at or after pos, stores it in `token` and advances pos
-// past it. When the result is EndOfLine alone, `token` is left as it was.
-int GetToken(const char* line, std::string& token, int& pos);
+// Finds the next token at or after pos, points `token` at it in `line` and
+// advances pos past it. When the result is EndOfLine alone, `token` is left as
+// it was.
+int GetToken(const char* line, std::string_view& token, int& pos);
 
 // The reading state of one decoding: the source, its current line and the
 // scan position in it.
@@ -40,4 +43,11 @@ struct TTokenStream {
     // Whether the token delivered last ended its line, so that Line already
     // holds the line after it.
     bool TokenEndedLine = false;
+    // Keeps a token of the line in a buffer of its own, so that it outlives
+    // the line, and gives that copy.
+    std::string_view KeepToken(std::string_view token) {
+        token.copy(TokenText, token.size());
+        return std::string_view(TokenText, token.size());
+    }
+    char TokenText[LineBufferSize] = {};
 };

@@ -45,12 +45,11 @@ std::string WithCrLf(const std::string& text) {
 
 }  // namespace
 
-void TDecodeSrcArrays::WriteDeclarations(std::string& out, const std::string& sourcePath) const {
+void TDecodeSrcArrays::WriteDeclarations(std::string& out, TSearchVariable& index) const {
     // Each array's declaration: the source's own text, or one made from its
     // kind and size.
     std::vector<std::string> declarations;
     declarations.reserve(List.size());
-    TSearchVariable index(sourcePath);
     for (const auto& array : List) {
         std::string declaration;
         if (!index.Find(array->Name, declaration)) {
@@ -78,8 +77,17 @@ void TDecodeSrcArrays::WriteDeclarations(std::string& out, const std::string& so
 }
 
 void TDecodeSrc::WriteHeader(const std::string& headerPath) {
+    // The declarations collected while decoding, unless the file at the
+    // source path is another one now: then it is read as it stands.
+    std::unique_ptr<TSearchVariable> reread;
+    TSearchVariable* index = Declarations.get();
+    fs::TFileId now;
+    if (!index || !fs::FileIdOf(SrcFileName, now) || now != DeclarationsFrom) {
+        reread = std::make_unique<TSearchVariable>(SrcFileName);
+        index = reread.get();
+    }
     std::string text = "//Begin Address:0x" + hex::CommentHex(StartAddress) + "\n";
-    Arrays.WriteDeclarations(text, SrcFileName);
+    Arrays.WriteDeclarations(text, *index);
     const std::string bytes = WithCrLf(text);
     // A header that holds these bytes already is left untouched, so that
     // nothing that includes it is built again.

@@ -39,33 +39,37 @@ struct TSearchVariable::TDeclaredNames {
     TFirstIndex<TNameOf> First{TNameOf{this}};
 };
 
+TSearchVariable::TSearchVariable() = default;
+
 TSearchVariable::TSearchVariable(const std::string& sourcePath) { LoadDeclarations(sourcePath); }
 
 TSearchVariable::~TSearchVariable() = default;
 
 void TSearchVariable::LoadDeclarations(const std::string& sourcePath) {
-    IndexByLength.clear();  // the index points into the texts
-    NameEnds.clear();
-    NameEndsBegin.clear();
     std::unique_ptr<TTextReader> source = TTextReader::Open(sourcePath);
     if (!source) return;  // decoding has reported the missing source
-    char piece[LineBufferSize];
-    while (source->ReadPieceHolding(piece, LineBufferSize, {kExtern})) {
-        const char* found = std::strstr(piece, kExtern);
-        if (!found) continue;  // the last line of the file, without "extern "
-        std::string text(found + kExternLength);
-        const auto semicolon = text.rfind(';');
-        if (semicolon != std::string::npos) text.resize(semicolon);
-        Declarations.push_back(std::move(text));
+    CollectFrom(*source);
+    source->ReadToEnd(LineBufferSize);
+}
+
+void TSearchVariable::CollectFrom(TTextReader& source) {
+    source.Watch(kExtern, [this](const char* piece) { AddPiece(piece); });
+}
+
+void TSearchVariable::AddPiece(const char* piece) {
+    const char* found = std::strstr(piece, kExtern);
+    if (!found) return;
+    IndexByLength.clear();  // built again for the texts as they now are
+    std::string text(found + kExternLength);
+    const auto semicolon = text.rfind(';');
+    if (semicolon != std::string::npos) text.resize(semicolon);
+    // Where names can end in it: its blanks, ';', '[' and '(', and its end.
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (EndsName(text[i])) NameEnds.push_back(static_cast<unsigned short>(i));
     }
-    for (const std::string& text : Declarations) {
-        NameEndsBegin.push_back(NameEnds.size());
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (EndsName(text[i])) NameEnds.push_back(static_cast<unsigned short>(i));
-        }
-        NameEnds.push_back(static_cast<unsigned short>(text.size()));
-    }
+    NameEnds.push_back(static_cast<unsigned short>(text.size()));
     NameEndsBegin.push_back(NameEnds.size());
+    Declarations.push_back(std::move(text));
 }
 
 const TSearchVariable::TDeclaredNames& TSearchVariable::IndexForLength(size_t length) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -132,6 +133,51 @@ bool ResolveLinks(const std::string& path, std::string& resolved) {
     return false;
 #endif
 }
+
+#ifdef _WIN32
+namespace {
+
+bool FileIdOfHandle(HANDLE handle, TFileId& id) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info)) return false;
+    id.Device = info.dwVolumeSerialNumber;
+    id.Number = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+}  // namespace
+
+bool FileIdOf(const std::string& path, TFileId& id) {
+    HANDLE handle = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = FileIdOfHandle(handle, id);
+    CloseHandle(handle);
+    return known;
+}
+
+bool FileIdOf(std::FILE* file, TFileId& id) {
+    const intptr_t handle = ::_get_osfhandle(::_fileno(file));
+    return handle != -1 && FileIdOfHandle(reinterpret_cast<HANDLE>(handle), id);
+}
+#else
+bool FileIdOf(const std::string& path, TFileId& id) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return false;
+    id.Device = static_cast<unsigned long long>(info.st_dev);
+    id.Number = static_cast<unsigned long long>(info.st_ino);
+    return true;
+}
+
+bool FileIdOf(std::FILE* file, TFileId& id) {
+    struct stat info;
+    if (::fstat(::fileno(file), &info) != 0) return false;
+    id.Device = static_cast<unsigned long long>(info.st_dev);
+    id.Number = static_cast<unsigned long long>(info.st_ino);
+    return true;
+}
+#endif
 
 #ifdef _WIN32
 std::wstring WidePath(const std::string& path) {

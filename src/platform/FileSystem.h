@@ -47,6 +47,19 @@ bool ResolveLinks(const std::string& path, std::string& resolved);
 // separator; empty for a bare file name.
 std::string DirectoryOf(const std::string& path);
 
+// The identity of a file (device and file number, or the volume and the
+// system's file index), so that two paths or an open file and a path can be
+// told to name the same file.
+struct TFileId {
+    unsigned long long Device = 0;
+    unsigned long long Number = 0;
+    bool operator==(const TFileId& other) const { return Device == other.Device && Number == other.Number; }
+    bool operator!=(const TFileId& other) const { return !(*this == other); }
+};
+// False when there is no such file.
+bool FileIdOf(const std::string& path, TFileId& id);
+bool FileIdOf(std::FILE* file, TFileId& id);
+
 #ifdef _WIN32
 // `path` for the system's wide-character calls: converted from the ANSI code
 // page, and made absolute with the "\\?\" prefix when it is long.

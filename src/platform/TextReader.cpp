@@ -5,39 +5,106 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
 
-// The last line feed in [from, to), or nullptr.
-const char* LastLineFeed(const char* from, const char* to) {
-    for (const char* p = to; p > from; --p) {
-        if (p[-1] == '\n') return p - 1;
+// The start of the line that holds `at`: one past the last line feed in
+// [from, at), or `from`.
+const char* LineStart(const char* from, const char* at) {
+    for (const char* p = at; p > from; --p) {
+        if (p[-1] == '\n') return p;
     }
-    return nullptr;
+    return from;
 }
 
-// The first occurrence of `needle` in [from, to), or nullptr.
-const char* Find(const char* from, const char* to, std::string_view needle) {
-    const size_t at = std::string_view(from, static_cast<size_t>(to - from)).find(needle);
-    return at == std::string_view::npos ? nullptr : from + at;
+// Whether `word` occurs in `piece` before its first NUL: a piece is looked
+// at up to its first NUL, as the readers' callers do. Most pieces are short
+// lines: sixteen places are tried in one step, a place being a candidate when
+// it holds the word's first character and the word's last offset its last.
+bool HoldsBeforeNul(std::string_view piece, std::string_view word) {
+    if (word.empty() || piece.size() < word.size()) return false;
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    const size_t reach = word.size() - 1;
+    auto wordAt = [&](const char* at) { return std::equal(word.begin() + 1, word.end(), at + 1); };
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(word.front());
+    const __m128i last = _mm_set1_epi8(word.back());
+    const __m128i nul = _mm_setzero_si128();
+    for (; end - p >= static_cast<ptrdiff_t>(16 + reach); p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + reach));
+        unsigned words = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(block, first), _mm_cmpeq_epi8(tail, last))));
+        const unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, nul)));
+        // Only the candidates before the block's first NUL count.
+        if (nuls != 0) words &= (nuls & (0u - nuls)) - 1;
+        for (; words != 0; words &= words - 1) {
+            if (wordAt(p + __builtin_ctz(words))) return true;
+        }
+        if (nuls != 0) return false;
+    }
+#endif
+    for (; p + reach < end && *p != '\0'; ++p) {
+        if (*p == word.front() && wordAt(p)) return true;
+    }
+    return false;
 }
 
-// Removes every CR from the `length` bytes at `text`, the first of them at
-// `cr`; returns the new length. The runs between CRs move as blocks.
-size_t RemoveCr(char* text, const char* cr, size_t length) {
-    const char* const end = text + length;
-    char* out = text + (cr - text);
-    const char* in = cr + 1;
-    while (in < end) {
-        const char* next = static_cast<const char*>(std::memchr(in, '\r', static_cast<size_t>(end - in)));
-        const size_t run = static_cast<size_t>((next ? next : end) - in);
-        std::memmove(out, in, run);
+bool HoldsOne(std::string_view piece, std::initializer_list<std::string_view> needles) {
+    for (std::string_view needle : needles) {
+        if (HoldsBeforeNul(piece, needle)) return true;
+    }
+    return false;
+}
+
+// The first CR or line feed in [p, end), or `end`. Most texts searched here
+// are short lines: sixteen bytes are looked at in one step.
+const char* FindCrOrLineFeed(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned bits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lineFeed))));
+        if (bits != 0) return p + __builtin_ctz(bits);
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\r' || *p == '\n') return p;
+    }
+    return end;
+}
+
+// Whether one of the needles begins at `p` and ends before `end`.
+bool NeedleAt(const char* p, const char* end, std::initializer_list<std::string_view> needles) {
+    for (std::string_view needle : needles) {
+        if (static_cast<size_t>(end - p) >= needle.size() && std::memcmp(p, needle.data(), needle.size()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Copies the `length` bytes at `from` to `to` without their CRs; returns how
+// many were copied. The runs between CRs move as blocks.
+size_t CopyWithoutCr(char* to, const char* from, size_t length) {
+    char* out = to;
+    for (;;) {
+        const void* cr = std::memchr(from, '\r', length);
+        const size_t run = cr ? static_cast<size_t>(static_cast<const char*>(cr) - from) : length;
+        std::memcpy(out, from, run);
         out += run;
-        if (!next) break;
-        in = next + 1;
+        if (!cr) return static_cast<size_t>(out - to);
+        from += run + 1;
+        length -= run + 1;
     }
-    return static_cast<size_t>(out - text);
 }
 
 }  // namespace
@@ -48,105 +115,191 @@ std::unique_ptr<TTextReader> TTextReader::Open(const std::string& path, size_t w
     return std::make_unique<TTextReader>(file, window);
 }
 
-TTextReader::TTextReader(std::FILE* file, size_t window) : File(file), Window(std::max<size_t>(window, 16)) {}
+TTextReader::TTextReader(std::FILE* file, size_t window) : Stream(file), Window(std::max<size_t>(window, 16)) {}
 
-TTextReader::~TTextReader() { std::fclose(File); }
+TTextReader::~TTextReader() { std::fclose(Stream); }
+
+void TTextReader::Watch(std::string_view word, TPieceSink sink) {
+    WatchWord = std::string(word);
+    WatchSink = std::move(sink);
+}
+
+void TTextReader::ReportIfWatched(const char* piece, size_t length) {
+    if (WatchSink && HoldsBeforeNul(std::string_view(piece, length), WatchWord)) WatchSink(piece);
+}
 
 size_t TTextReader::Fill() {
     if (FileDone) return 0;
     if (Begin > 0) {
         std::memmove(Window.data(), Window.data() + Begin, End - Begin);
         End -= Begin;
+        CompleteEnd = CompleteEnd > Begin ? CompleteEnd - Begin : 0;
         Begin = 0;
     }
     if (End == Window.size()) return 0;
     char* fresh = Window.data() + End;
-    for (;;) {
-        size_t added = std::fread(fresh, 1, Window.size() - End, File);
-        if (added == 0) {
-            // The end of the file or a read error: either way the stream is over.
-            FileDone = true;
-            return 0;
-        }
-        if (const void* ctrlZ = std::memchr(fresh, kCtrlZ, added)) {
-            added = static_cast<size_t>(static_cast<const char*>(ctrlZ) - fresh);
-            FileDone = true;
-        }
-        if (const void* cr = std::memchr(fresh, '\r', added)) added = RemoveCr(fresh, static_cast<const char*>(cr), added);
-        End += added;
-        // A read of nothing but CRs adds nothing, yet the file goes on.
-        if (added > 0 || FileDone) return added;
+    size_t added = std::fread(fresh, 1, Window.size() - End, Stream);
+    if (added == 0) {
+        // The end of the file or a read error: either way the stream is over.
+        FileDone = true;
+        return 0;
     }
+    if (const void* ctrlZ = std::memchr(fresh, kCtrlZ, added)) {
+        added = static_cast<size_t>(static_cast<const char*>(ctrlZ) - fresh);
+        FileDone = true;
+    }
+    End += added;
+    CompleteEnd = static_cast<size_t>(LineStart(Window.data(), Window.data() + End) - Window.data());
+    return added;
 }
 
 int TTextReader::ReadPiece(char* buffer, int count) {
     if (count < 2) return 0;
     const size_t room = static_cast<size_t>(count) - 1;
     size_t stored = 0;
-    while (stored < room) {
+    bool lineFeed = false;
+    while (stored < room && !lineFeed) {
         if (Begin == End && Fill() == 0) {
             Eof = true;
             break;
         }
-        const char* run = Window.data() + Begin;
-        size_t length = std::min(End - Begin, room - stored);
-        const char* lineFeed = static_cast<const char*>(std::memchr(run, '\n', length));
-        if (lineFeed) length = static_cast<size_t>(lineFeed - run) + 1;
-        std::memcpy(buffer + stored, run, length);
-        stored += length;
-        Begin += length;
-        if (lineFeed) break;
+        // As many raw bytes as could still fit (each gives at most one
+        // character), up to and including a line feed; their CRs dropped.
+        const char* p = Window.data() + Begin;
+        const char* const end = p + std::min(End - Begin, room - stored);
+        char* out = buffer + stored;
+        while (p < end) {
+            const char* stop = FindCrOrLineFeed(p, end);
+            if (stop > p) std::memcpy(out, p, static_cast<size_t>(stop - p));
+            out += stop - p;
+            p = stop;
+            if (p == end) break;
+            if (*p++ == '\n') {
+                *out++ = '\n';
+                lineFeed = true;
+                break;
+            }
+        }
+        stored = static_cast<size_t>(out - buffer);
+        Begin = static_cast<size_t>(p - Window.data());
     }
     if (stored > 0) {
         buffer[stored] = '\0';
-        AtLineStart = buffer[stored - 1] == '\n';
+        AtLineStart = lineFeed;
+        ReportIfWatched(buffer, stored);
     }
     return static_cast<int>(stored);
 }
 
-void TTextReader::KeepLastPiece(const char* from, const char* to, char* buffer, int count) const {
+void TTextReader::Clean(const char* from, const char* to) {
+    Cleaned.resize(static_cast<size_t>(to - from));
+    Cleaned.resize(CopyWithoutCr(&Cleaned[0], from, static_cast<size_t>(to - from)));
+}
+
+bool TTextReader::LineHoldsNeedle(const char* from, const char* to, int count,
+                                  std::initializer_list<std::string_view> needles) {
+    Clean(from, to);
+    const size_t room = static_cast<size_t>(count) - 1;
+    auto pieceAt = [&](size_t at) {
+        return std::string_view(Cleaned.data() + at, std::min(room, Cleaned.size() - at));
+    };
+    for (size_t at = 0; at < Cleaned.size(); at += room) {
+        if (HoldsOne(pieceAt(at), needles)) return true;
+    }
+    if (WatchSink) {
+        std::string piece;
+        for (size_t at = 0; at < Cleaned.size(); at += room) {
+            if (!HoldsBeforeNul(pieceAt(at), WatchWord)) continue;
+            piece.assign(Cleaned, at, room);
+            WatchSink(piece.c_str());
+        }
+    }
+    return false;
+}
+
+void TTextReader::KeepLastPiece(const char* from, const char* to, char* buffer, int count) {
     // The last line of [from, to) and, when it is longer than a piece, the
     // last of its pieces.
-    const char* lineFeed = LastLineFeed(from, to - 1);
-    const char* line = lineFeed ? lineFeed + 1 : from;
+    Clean(LineStart(from, to - 1), to);
+    if (Cleaned.empty()) return;  // a line of CRs alone has no piece
     const size_t room = static_cast<size_t>(count) - 1;
-    const size_t length = static_cast<size_t>(to - line);
-    const size_t start = (length - 1) / room * room;
-    std::memcpy(buffer, line + start, length - start);
-    buffer[length - start] = '\0';
+    const size_t start = (Cleaned.size() - 1) / room * room;
+    std::memcpy(buffer, Cleaned.data() + start, Cleaned.size() - start);
+    buffer[Cleaned.size() - start] = '\0';
+}
+
+TTextReader::TPass TTextReader::PassOverLines(char* buffer, int count,
+                                               std::initializer_list<std::string_view> needles,
+                                               const TWordScan& words) {
+    for (;;) {
+        if (Begin == End && Fill() == 0) {
+            Eof = true;
+            return TPass::End;
+        }
+        const char* const from = Window.data() + Begin;
+        // Only complete lines are judged; the rest waits for the next fill.
+        const char* const complete = Window.data() + std::max(CompleteEnd, Begin);
+        const char* p = from;
+        while (p < complete) {
+            const char* candidate = words.Find(p, complete);
+            if (candidate == complete) break;
+            const char* line = LineStart(p, candidate);
+            // A needle as it stands is read piece by piece (no needle holds a
+            // line feed, so it lies within its line); a watched word or a
+            // stray CR is decided on the cleaned line.
+            if (NeedleAt(candidate, complete, needles)) {
+                Begin = static_cast<size_t>(line - Window.data());
+                return TPass::Found;
+            }
+            const char* lineEnd =
+                static_cast<const char*>(std::memchr(candidate, '\n', static_cast<size_t>(complete - candidate))) + 1;
+            if (LineHoldsNeedle(line, lineEnd, count, needles)) {
+                Begin = static_cast<size_t>(line - Window.data());
+                return TPass::Found;
+            }
+            p = lineEnd;
+        }
+        if (complete > from) KeepLastPiece(from, complete, buffer, count);
+        Begin = static_cast<size_t>(complete - Window.data());
+        if (Begin < End && (FileDone || (Begin == 0 && End == Window.size()))) return TPass::Piecewise;
+        if (Fill() == 0 && Begin == End) {
+            Eof = true;
+            return TPass::End;
+        }
+    }
 }
 
 bool TTextReader::ReadPieceHolding(char* buffer, int count, std::initializer_list<std::string_view> needles) {
+    // The words to look for: the needles and the watched word. Callers ask
+    // for the same needles again and again, so the search is kept.
+    std::string_view words[TWordScan::MaxWords];
+    size_t wordCount = 0;
+    bool searchable = needles.size() + (WatchSink ? 1 : 0) <= TWordScan::MaxWords;
+    for (std::string_view needle : needles) {
+        if (wordCount < TWordScan::MaxWords) words[wordCount++] = needle;
+    }
+    if (WatchSink && wordCount < TWordScan::MaxWords) words[wordCount++] = WatchWord;
+    if (searchable && !Scan.SearchesFor(words, wordCount)) {
+        Scan = TWordScan();
+        for (size_t i = 0; i < wordCount; ++i) searchable = Scan.Add(words[i]) && searchable;
+        if (!searchable) Scan = TWordScan();
+    }
     for (;;) {
-        if (AtLineStart && !Eof && count >= 2) {
-            if (Begin == End && Fill() == 0) {
-                Eof = true;
-                return false;
-            }
-            // No needle contains a line feed, so every line before the one
-            // that holds the first occurrence holds none: pass them over.
-            const char* from = Window.data() + Begin;
-            const char* to = Window.data() + End;
-            const char* hit = nullptr;
-            for (std::string_view needle : needles) {
-                const char* found = Find(from, hit ? hit + needle.size() : to, needle);
-                if (found && (!hit || found < hit)) hit = found;
-            }
-            const char* lineFeed = LastLineFeed(from, hit ? hit : to);
-            const char* line = lineFeed ? lineFeed + 1 : from;
-            if (line > from) {
-                KeepLastPiece(from, line, buffer, count);
-                Begin = static_cast<size_t>(line - Window.data());
-            }
-            if (!hit && !FileDone && Fill() > 0) continue;
-            // Else: the line holding the occurrence, the last line of the file,
+        // Words the search cannot take: every piece is read.
+        if (searchable && AtLineStart && !Eof && count >= 2) {
+            if (PassOverLines(buffer, count, needles, Scan) == TPass::End) return false;
+            // Else: a line that may hold a needle, the last line of the file,
             // or a line longer than the window is read piece by piece.
         }
-        if (ReadPiece(buffer, count) == 0) return false;
+        const int length = ReadPiece(buffer, count);
+        if (length == 0) return false;
         if (Eof) return true;
-        const std::string_view text(buffer);  // up to the first NUL
-        for (std::string_view needle : needles) {
-            if (text.find(needle) != std::string_view::npos) return true;
-        }
+        if (HoldsOne(std::string_view(buffer, static_cast<size_t>(length)), needles)) return true;
+    }
+}
+
+void TTextReader::ReadToEnd(int count) {
+    std::vector<char> piece(static_cast<size_t>(std::max(count, 2)));
+    while (ReadPieceHolding(piece.data(), static_cast<int>(piece.size()), {})) {
     }
 }

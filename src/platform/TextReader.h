@@ -5,9 +5,15 @@
 //   - a byte 0x1A (Ctrl-Z) ends the file; nothing from it onward is read;
 //   - a read error ends the file as its real end does.
 // The file is streamed through a window of fixed size; it is never held whole.
+// The window holds the bytes as they stand in the file: lines are searched
+// there, and only the pieces that are delivered, or lines that a stray CR
+// makes uncertain, are cleaned.
 #pragma once
 
+#include "WordScan.h"
+
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -17,6 +23,7 @@
 class TTextReader {
 public:
     static constexpr size_t DefaultWindow = 256 * 1024;
+    using TPieceSink = std::function<void(const char* piece)>;
 
     // Opens `path` for reading; nullptr when it cannot be opened.
     static std::unique_ptr<TTextReader> Open(const std::string& path, size_t window = DefaultWindow);
@@ -45,18 +52,49 @@ public:
     // file (a last line without line feed sets it while that line is read).
     bool AtEnd() const { return Eof; }
 
-private:
-    // Keeps the unread bytes, appends what the file gives next (cleaned of CRs,
-    // cut at a Ctrl-Z) and returns how many bytes it added.
-    size_t Fill();
-    // Copies the last piece of the complete lines [from, to) into `buffer`.
-    void KeepLastPiece(const char* from, const char* to, char* buffer, int count) const;
+    // From now on every piece whose text (up to its first NUL) holds `word` is
+    // handed to `sink`, once, in file order: the pieces the reads deliver and
+    // those they pass over, split as the reads split them. So one pass over
+    // the file serves a second reader of it.
+    void Watch(std::string_view word, TPieceSink sink);
 
-    std::FILE* File;
+    // Reads the rest of the file in pieces of `count` for the watch alone.
+    void ReadToEnd(int count);
+
+    // The open file.
+    std::FILE* File() const { return Stream; }
+
+private:
+    enum class TPass { Found, Piecewise, End };
+
+    // Keeps the unread bytes, appends what the file gives next (cut at a
+    // Ctrl-Z) and returns how many bytes it added.
+    size_t Fill();
+    // Passes over the complete lines that hold no needle (and reports the
+    // watched pieces among them). Found: the next line may hold a needle;
+    // Piecewise: the next line must be read piece by piece (the file's last
+    // line, or one longer than the window); End: the file is over.
+    TPass PassOverLines(char* buffer, int count, std::initializer_list<std::string_view> needles,
+                        const TWordScan& words);
+    // Whether a piece of the raw line [from, to) holds a needle; if none
+    // does, its pieces that hold the watched word go to the sink.
+    bool LineHoldsNeedle(const char* from, const char* to, int count, std::initializer_list<std::string_view> needles);
+    // Copies the last piece of the complete lines [from, to) into `buffer`.
+    void KeepLastPiece(const char* from, const char* to, char* buffer, int count);
+    // The cleaned text of the raw bytes [from, to) in `Cleaned`.
+    void Clean(const char* from, const char* to);
+    void ReportIfWatched(const char* piece, size_t length);
+
+    std::FILE* Stream;
     std::vector<char> Window;
     size_t Begin = 0;  // the next unread byte
     size_t End = 0;    // the end of the bytes read
+    size_t CompleteEnd = 0;  // one past the last line feed in the window, or 0
     bool FileDone = false;     // nothing more comes from the file
     bool Eof = false;          // the indicator readers see
     bool AtLineStart = true;   // the next piece begins a line
+    std::string WatchWord;
+    TPieceSink WatchSink;
+    std::string Cleaned;       // scratch for one cleaned line
+    TWordScan Scan;            // the search of the last ReadPieceHolding
 };

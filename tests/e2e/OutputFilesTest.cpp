@@ -216,6 +216,20 @@ TEST(OutputFilesTest, ImageThatIsADirectoryOrInAMissingDirectory) {
     }
 }
 
+TEST(OutputFilesTest, ImageWrittenOverItsOwnSourceIsTheSourceTheHeaderReads) {
+    // The image argument names the source: the array's bytes land on the
+    // "extern " of its own declaration, so the header, which reads the source
+    // as it stands when it is written, no longer finds that declaration.
+    TToolRun run;
+    run.Write("app.src", "; extern unsigned char xdata g_abTab[2];\n" + StartRecord("00002H") +
+                             ByteRecord("g_abTab", 2, "041H") + "\tEND\n");
+    const auto result = run.Run({"app.src", "app.src"});
+    EXPECT_EQ(result.Out, ExpectedConsole("", run / "app.src", run / "app.h"));
+    EXPECT_EQ(run.Read("app.src").substr(0, 12), "; AAtern uns");
+    const std::string header = run.Read("app.h");
+    EXPECT_NE(header.find("\r\nunsigned char xdata g_abTab[0x0002] _at_ 0x0002;\r\n"), std::string::npos) << header;
+}
+
 TEST(OutputFilesTest, UnreadableImageIsNotRewritten) {
     TOldFiles files;
     if (!testsupport::TUnreadableFile::Possible()) GTEST_SKIP() << "root reads every file";

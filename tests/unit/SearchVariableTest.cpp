@@ -3,9 +3,11 @@
 
 #include "Decodesrcarrayunit.h"
 #include "TestSupport.h"
+#include "TextReader.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -158,6 +160,61 @@ TEST(FindDifferentialTest, AgreesWithTheLiteralScan) {
             ASSERT_EQ(fastFound, slowFound) << "name '" << name << "' in\n" << source;
             ASSERT_EQ(fast, slow) << "name '" << name << "' in\n" << source;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The texts of a source taken literally: every piece read one after another,
+// the text after its first "extern " cut at its last ';'.
+std::vector<std::string> TextsByEveryPiece(const std::string& path) {
+    std::vector<std::string> texts;
+    auto reader = TTextReader::Open(path);
+    char piece[512];
+    while (reader->ReadPiece(piece, sizeof piece) > 0) {
+        const char* found = std::strstr(piece, "extern ");
+        if (!found) continue;
+        std::string text(found + 7);
+        const auto semicolon = text.rfind(';');
+        if (semicolon != std::string::npos) text.resize(semicolon);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+TEST(DeclarationsInOnePassTest, DecodingCollectsWhatAReadOfItsOwnFinds) {
+    // Sources with "extern " lines before, inside and after the segment, in
+    // comments, split by CRs, in long lines, after a NUL, and cut by Ctrl-Z.
+    std::mt19937 random(31);
+    static const char* const parts[] = {
+        "; extern unsigned char xdata a[2];\r\n", "extern int b;\n", "ext\rern int c;\n", "\textern\tx;\n",
+        "\tRSEG\t?PR?main?APP\r\n", "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t0FFFFH\n",
+        "\tDB\t041H\n\tDW\ta\n\tDB\t1H ; extern char a[1];\n", "\tDB\t042H,DW,b,DB\n", "\tEND\n", "\r\r\n", "\n",
+        "\tMOV\tA,#1\n"};
+    for (int round = 0; round < 200; ++round) {
+        std::string source;
+        const int count = static_cast<int>(random() % 60);
+        for (int i = 0; i < count; ++i) {
+            const unsigned kind = random() % 40;
+            if (kind == 0) source += std::string(400 + random() % 400, 'w') + "extern long z;";
+            else if (kind == 1) source += std::string("x\0extern int hidden;\n", 21);
+            else if (kind == 2) source += "\x1A";
+            else if (kind == 3) source += std::string(1 + random() % 600, '\r');
+            else source += parts[random() % (sizeof parts / sizeof parts[0])];
+        }
+        TTempDir dir;
+        testsupport::WriteFile(dir / "app.src", source);
+        const std::vector<std::string> literal = TextsByEveryPiece(dir / "app.src");
+        EXPECT_EQ(TSearchVariable(dir / "app.src").GetDeclarations(), literal) << testing::PrintToString(source);
+
+        testsupport::TConsoleCapture console;
+        TDecodeSrc decoder;
+        decoder.SrcFileName = dir / "app.src";
+        decoder.Decode();
+        ASSERT_TRUE(decoder.Declarations) << testing::PrintToString(source);
+        EXPECT_EQ(decoder.Declarations->GetDeclarations(), literal) << testing::PrintToString(source);
     }
 }
 

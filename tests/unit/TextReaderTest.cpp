@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -106,11 +107,13 @@ TEST(TextReaderStream, StreamsLargeFilesThroughAFixedBuffer) {
 
 namespace {
 
-// Random sources built from pieces that stress the reader: needles, parts of
-// needles, CR, NUL, Ctrl-Z, line feeds and lines longer than a piece.
+// Random sources built from parts that stress the reader: needles, parts of
+// needles and needles split by a CR, CR LF and stray CRs, runs of CRs longer
+// than a small window, NUL, Ctrl-Z, line feeds and lines longer than a piece.
 std::string RandomSource(std::mt19937& random) {
-    static const char* const parts[] = {"END", "EN", "ND", "RSEG", "RS", "EG", "extern ", "extern", " ", "\t", "\n",
-                                        "\r", "\r\n", "x", "abc", ";", "'", ","};
+    static const char* const parts[] = {"END", "EN", "ND", "RSEG", "RS", "EG", "extern ", "extern", "xtern ",
+                                        "RS\rEG", "E\rND", "ext\rern ", "\rRSEG", "END\r", " ", "\t", "\n", "\r",
+                                        "\r\n", "\r\r\n", "x", "abc", ";", "'", ","};
     std::string source;
     const int count = static_cast<int>(random() % 400);
     for (int i = 0; i < count; ++i) {
@@ -118,44 +121,98 @@ std::string RandomSource(std::mt19937& random) {
         if (kind == 0) source += std::string(500 + random() % 600, 'w');
         else if (kind == 1) source += '\x1A';
         else if (kind == 2) source += '\0';
+        else if (kind == 3) source += std::string(1 + random() % 1200, '\r');
+        else if (kind == 4) source += "\r\n" + std::string(500 + random() % 40, 'v') + "\r\n";
         else source += parts[random() % (sizeof parts / sizeof parts[0])];
     }
     return source;
 }
 
+// Every window size from the smallest to the default, with the sizes around
+// a piece and a few in between.
+const size_t kWindows[] = {16, 17, 23, 31, 32, 33, 64, 100, 511, 512, 513, 700, 4096, TTextReader::DefaultWindow};
+
+bool HoldsBeforeNul(const char* piece, const char* word) { return std::strstr(piece, word) != nullptr; }
+
 TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
+    // The fast reader passes over lines and watches for "extern "; the plain
+    // one reads every piece. Both must stop at the same pieces, leave the
+    // same text in the buffer, and see the same watched pieces.
     std::mt19937 random(7);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 300; ++round) {
         const std::string source = RandomSource(random);
-        const std::initializer_list<std::string_view> needles = {"RSEG", "END"};
         TTempDir dir;
         testsupport::WriteFile(dir / "src", source);
-        for (size_t window : {size_t{16}, size_t{100}, size_t{700}, TTextReader::DefaultWindow}) {
+        for (size_t window : kWindows) {
             auto fast = TTextReader::Open(dir / "src", window);
             auto slow = TTextReader::Open(dir / "src");
+            std::vector<std::string> fastWatched;
+            std::vector<std::string> slowWatched;
+            fast->Watch("extern ", [&](const char* piece) { fastWatched.emplace_back(piece); });
+            auto slowRead = [&](char* buffer) {
+                const int stored = slow->ReadPiece(buffer, 512);
+                if (stored > 0 && HoldsBeforeNul(buffer, "extern ")) slowWatched.emplace_back(buffer);
+                return stored;
+            };
             char fastBuffer[512] = "start";
             char slowBuffer[512] = "start";
+            const std::string where = "round " + std::to_string(round) + " window " + std::to_string(window);
             for (int guard = 0; guard < 10000; ++guard) {
-                const bool found = fast->ReadPieceHolding(fastBuffer, sizeof fastBuffer, needles);
+                const bool found = fast->ReadPieceHolding(fastBuffer, sizeof fastBuffer, {"RSEG", "END"});
                 bool slowFound = false;
-                while (slow->ReadPiece(slowBuffer, sizeof slowBuffer) > 0) {
-                    const std::string_view text(slowBuffer);
-                    if (slow->AtEnd() || text.find("RSEG") != text.npos || text.find("END") != text.npos) {
+                while (slowRead(slowBuffer) > 0) {
+                    if (slow->AtEnd() || HoldsBeforeNul(slowBuffer, "RSEG") || HoldsBeforeNul(slowBuffer, "END")) {
                         slowFound = true;
                         break;
                     }
                 }
-                ASSERT_EQ(found, slowFound) << "round " << round << " window " << window;
+                ASSERT_EQ(found, slowFound) << where;
                 // Only the text up to the first NUL is ever looked at.
-                ASSERT_EQ(std::string(fastBuffer), std::string(slowBuffer)) << "round " << round << " window " << window;
-                ASSERT_EQ(fast->AtEnd(), slow->AtEnd());
+                ASSERT_EQ(std::string(fastBuffer), std::string(slowBuffer)) << where;
+                ASSERT_EQ(fast->AtEnd(), slow->AtEnd()) << where;
                 // Plain reads go on from the same place.
                 const int fastLength = fast->ReadPiece(fastBuffer, sizeof fastBuffer);
-                ASSERT_EQ(fastLength, slow->ReadPiece(slowBuffer, sizeof slowBuffer));
-                ASSERT_EQ(std::string(fastBuffer), std::string(slowBuffer));
+                ASSERT_EQ(fastLength, slowRead(slowBuffer)) << where;
+                ASSERT_EQ(std::string(fastBuffer), std::string(slowBuffer)) << where;
                 if (!found && fastLength == 0) break;
             }
+            // The rest of the file for the watch alone.
+            fast->ReadToEnd(512);
+            while (slowRead(slowBuffer) > 0) {
+            }
+            ASSERT_EQ(fastWatched, slowWatched) << where;
         }
+    }
+}
+
+TEST(ReadPieceHoldingTest, NeedlesTheSearchCannotTakeAreFoundPieceByPiece) {
+    // Longer than the search takes, and more of them than it takes.
+    TTempDir dir;
+    testsupport::WriteFile(dir / "src", "a\nb c\r\nthe_segment_name_is_long here\nz\n");
+    auto reader = TTextReader::Open(dir / "src");
+    char buffer[512];
+    ASSERT_TRUE(reader->ReadPieceHolding(buffer, sizeof buffer, {"the_segment_name_is_long"}));
+    EXPECT_STREQ(buffer, "the_segment_name_is_long here\n");
+    auto again = TTextReader::Open(dir / "src");
+    ASSERT_TRUE(again->ReadPieceHolding(buffer, sizeof buffer, {"q", "r", "s", "t", "c"}));
+    EXPECT_STREQ(buffer, "b c\n");
+}
+
+TEST(WatchTest, ReadToEndSeesEveryWatchedPieceOnce) {
+    // Long lines in pieces, an "extern " that straddles two pieces, CRs in
+    // the word and after the last line feed.
+    const std::string source = std::string(505, ' ') + "extern int cut;" + std::string(100, ' ') +
+                               "extern int b;\r\nex\rtern int c;\n\r\rextern int d;\r" + std::string(600, '\r');
+    TTempDir dir;
+    testsupport::WriteFile(dir / "src", source);
+    for (size_t window : kWindows) {
+        auto reader = TTextReader::Open(dir / "src", window);
+        std::vector<std::string> watched;
+        reader->Watch("extern ", [&](const char* piece) { watched.emplace_back(piece); });
+        reader->ReadToEnd(512);
+        const std::vector<std::string> expected = {" int cut;" + std::string(100, ' ') + "extern int b;\n",
+                                                   "extern int c;\n", "extern int d;"};
+        EXPECT_EQ(watched, expected) << window;
     }
 }
 

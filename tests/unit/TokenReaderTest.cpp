@@ -19,11 +19,11 @@ using testsupport::TTempDir;
 std::string ScanLine(const std::string& line) {
     std::string text;
     int pos = 0;
-    std::string token = "unchanged";
+    std::string_view token = "unchanged";
     for (int guard = 0; guard < 1000; ++guard) {
         const int result = GetToken(line.c_str(), token, pos);
         if (result == EndOfLine) return text + "|EOL@" + std::to_string(pos);
-        text += (text.empty() ? "" : " ") + token + "/" + std::to_string(result);
+        text += (text.empty() ? "" : " ") + std::string(token) + "/" + std::to_string(result);
     }
     ADD_FAILURE() << "no end of line";
     return text;
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TLineCase>& info) { return "Line" + std::to_string(info.index); });
 
 TEST(GetTokenTest, KeepsTheLastTokenOnEndOfLine) {
-    std::string token = "before";
+    std::string_view token = "before";
     int pos = 0;
     EXPECT_EQ(GetToken("  ;x", token, pos), EndOfLine);
     EXPECT_EQ(token, "before");
@@ -74,9 +74,10 @@ TEST(GetTokenTest, KeepsTheLastTokenOnEndOfLine) {
 
 TEST(GetTokenTest, HoldsLongWordsWhole) {
     const std::string word(400, 'w');
-    std::string token;
+    const std::string line = word + " x";
+    std::string_view token;
     int pos = 0;
-    EXPECT_EQ(GetToken((word + " x").c_str(), token, pos), TokenFound);
+    EXPECT_EQ(GetToken(line.c_str(), token, pos), TokenFound);
     EXPECT_EQ(token, word);
 }
 
@@ -96,7 +97,7 @@ TDelivered Deliver(const std::string& source) {
     TDelivered delivered;
     int ends = 0;
     for (int guard = 0; guard < 100000 && ends < 2; ++guard) {
-        delivered.Tokens.push_back(decoder.NextToken(stream));
+        delivered.Tokens.emplace_back(decoder.NextToken(stream));
         delivered.Lines.push_back(stream.Line);
         if (delivered.Tokens.back() == "END") ++ends;
     }
@@ -176,7 +177,7 @@ namespace {
 // SkipTo taken literally: one token after another.
 bool SkipToByTokens(TDecodeSrc& decoder, const std::string& target, TTokenStream& stream) {
     for (;;) {
-        const std::string token = decoder.NextToken(stream);
+        const std::string_view token = decoder.NextToken(stream);
         if (token == "END") {
             console::Print(":File End\n");
             return false;
@@ -188,7 +189,9 @@ bool SkipToByTokens(TDecodeSrc& decoder, const std::string& target, TTokenStream
 TEST(SkipToTest, AgreesWithReadingEveryToken) {
     std::mt19937 random(11);
     static const char* const parts[] = {"RSEG", " RSEG ", "RSEG;", "END", "\tEND\n", "SEND", "REND", "'E'", "?C_INITSEG",
-                                        " ", "\t", "\n", "\r\n", ";", ";RSEG", "x", ",", "+", "'", "\x1A"};
+                                        " ", "\t", "\n", "\r\n", ";", ";RSEG", "x", ",", "+", "'", "\x1A",
+                                        "RS\rEG", "E\rND", "\r", "\tRSEG\t?PR?f?APP\r\n", "\r\r\n"};
+    const size_t windows[] = {16, 17, 33, 64, 511, 513, TTextReader::DefaultWindow};
     for (int round = 0; round < 500; ++round) {
         std::string source;
         const int count = static_cast<int>(random() % 300);
@@ -196,11 +199,12 @@ TEST(SkipToTest, AgreesWithReadingEveryToken) {
             const unsigned kind = random() % 200;
             if (kind == 0) source += std::string(400 + random() % 300, 'w');
             else if (kind == 1) source += '\0';
+            else if (kind == 2) source += std::string(1 + random() % 200, '\r');
             else source += parts[random() % (sizeof parts / sizeof parts[0])];
         }
         TTempDir dir;
         testsupport::WriteFile(dir / "src", source);
-        auto fastReader = TTextReader::Open(dir / "src", 64);
+        auto fastReader = TTextReader::Open(dir / "src", windows[round % (sizeof windows / sizeof windows[0])]);
         auto slowReader = TTextReader::Open(dir / "src");
         TTokenStream fast(*fastReader);
         TTokenStream slow(*slowReader);

@@ -1,0 +1,62 @@
+// Finds where a line of raw source text might hold one of a few words.
+//
+// The text is searched as it stands in the file, before the text-mode
+// cleaning that removes every carriage return. A CR directly before a line
+// feed cannot join two characters into a word, so a word occurs in a cleaned
+// line exactly when it occurs in the raw line, unless the line holds a CR
+// elsewhere (a stray CR: "RS<CR>EG" cleans to "RSEG"). The scanner therefore
+// reports both: an occurrence of a word, and a stray CR.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class TWordScan {
+public:
+    static constexpr size_t MaxWords = 4;
+
+    // Up to MaxWords words of 1 to 16 characters; none holds a CR or a line
+    // feed. (A NUL alone is a word too: a search for it stops at the end of
+    // a text that a NUL ends.)
+    TWordScan() = default;
+    // False (and the word not added) when it is empty, too long, or one
+    // too many.
+    bool Add(std::string_view word);
+    size_t Count() const { return Words; }
+    std::string_view Word(size_t i) const { return Text[i]; }
+    // Whether it searches for exactly these words, in this order.
+    bool SearchesFor(const std::string_view* words, size_t count) const;
+
+    // The first position p in [from, to) at which a word occurs whole within
+    // [from, to), or at which a CR is followed by a byte other than a line
+    // feed; `to` when there is none. Uses the widest vectors the processor
+    // has.
+    const char* Find(const char* from, const char* to) const { return FindUsing(Vectors, from, to); }
+
+    // The same, one byte after another: the reference the fast search is
+    // tested against.
+    const char* FindPlainly(const char* from, const char* to) const;
+
+    // The vector instructions a search may use; each is tested on its own.
+    enum class TVectors { None, Sse2, Avx2 };
+    static TVectors Widest();
+    // Find with those vectors (or narrower ones where the processor or the
+    // build lacks them).
+    const char* FindUsing(TVectors vectors, const char* from, const char* to) const;
+
+private:
+    bool MatchesAt(const char* p, const char* to) const;
+    const char* FirstMatch(const char* block, unsigned candidates, const char* to) const;
+    template <size_t Count>
+    const char* FindWith(const char* from, const char* to, TVectors vectors) const;
+    template <size_t Count>
+    const char* FindSse2(const char* from, const char* to) const;
+    template <size_t Count>
+    const char* FindAvx2(const char* from, const char* to) const;
+
+    std::string Text[MaxWords];
+    const char* Given[MaxWords] = {};  // where the words stood when added
+    size_t Words = 0;
+    TVectors Vectors = Widest();
+};
