@@ -25,27 +25,32 @@ const std::string kSource =
     "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t0FFFFH\n\tDB\t042H\n\tDW\tg_abTab\n"
     "\tDB\t0A1H,0A2H\n";
 
-TEST(FileReplacementTest, NamesOfTheLongestLengthAreWritten) {
-    // 254 bytes: the image's name, the source's (its header's is 252).
+// A source of 250 characters plus ".src" and an image of 254 characters
+// (its header's name is 252): names of the longest length most file systems
+// take, beside an old image.
+class LongNamesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        run.Write(base + ".src", kSource);
+        run.Write(image, OldImage(0x10));
+    }
+    std::string Listing() const {
+        return testsupport::ExeName() + "\n" + image + "\n" + base + ".h\n" + base + ".src\n";
+    }
     TToolRun run;
-    const std::string base(250, 'm');
-    const std::string image(254, 'i');
-    run.Write(base + ".src", kSource);
-    run.Write(image, OldImage(0x10));
+    const std::string base = std::string(250, 'm');
+    const std::string image = std::string(254, 'i');
+};
+
+TEST_F(LongNamesTest, AreWritten) {
     const auto result = run.Run({base + ".src", image});
     EXPECT_EQ(result.Out, ExpectedConsole("", run / image, run / (base + ".h")));
     EXPECT_TRUE(run.Read(image) == OldImage(0x10) + "\xA1\xA2");
     EXPECT_NE(run.Read(base + ".h").find("g_abTab[0x0002] _at_ 0x0010;"), std::string::npos);
-    EXPECT_EQ(testsupport::ListDir(run.ToolDir()),
-              testsupport::ExeName() + "\n" + image + "\n" + base + ".h\n" + base + ".src\n");
+    EXPECT_EQ(testsupport::ListDir(run.ToolDir()), Listing());
 }
 
-TEST(FileReplacementTest, LongNamesLeaveNoTemporaryFileOnFailure) {
-    TToolRun run;
-    const std::string base(250, 'm');
-    const std::string image(254, 'i');
-    run.Write(base + ".src", kSource);
-    run.Write(image, OldImage(0x10));
+TEST_F(LongNamesTest, LeaveNoTemporaryFileOnFailure) {
     run.Write(base + ".h", "old header\r\n");
     testsupport::SetWritable(run / image, false);
     testsupport::SetWritable(run / (base + ".h"), false);
@@ -55,8 +60,7 @@ TEST(FileReplacementTest, LongNamesLeaveNoTemporaryFileOnFailure) {
                                           "Error 018: Cannot write '" + (run / (base + ".h")) + "'\n"));
     EXPECT_TRUE(run.Read(image) == OldImage(0x10));
     EXPECT_EQ(run.Read(base + ".h"), "old header\r\n");
-    EXPECT_EQ(testsupport::ListDir(run.ToolDir()),
-              testsupport::ExeName() + "\n" + image + "\n" + base + ".h\n" + base + ".src\n");
+    EXPECT_EQ(testsupport::ListDir(run.ToolDir()), Listing());
 }
 
 #ifndef _WIN32
