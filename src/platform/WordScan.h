@@ -24,7 +24,6 @@ public:
     // too many.
     bool Add(std::string_view word);
     size_t Count() const { return Words; }
-    std::string_view Word(size_t i) const { return Text[i]; }
     // Whether it searches for exactly these words, in this order.
     bool SearchesFor(const std::string_view* words, size_t count) const;
 
