@@ -162,19 +162,28 @@ bool FileIdOf(std::FILE* file, TFileId& id) {
     return handle != -1 && FileIdOfHandle(reinterpret_cast<HANDLE>(handle), id);
 }
 #else
-bool FileIdOf(const std::string& path, TFileId& id) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return false;
+namespace {
+
+TFileId IdOf(const struct stat& info) {
+    TFileId id;
     id.Device = static_cast<unsigned long long>(info.st_dev);
     id.Number = static_cast<unsigned long long>(info.st_ino);
+    return id;
+}
+
+}  // namespace
+
+bool FileIdOf(const std::string& path, TFileId& id) {
+    struct stat info;
+    if (!Stat(path, info)) return false;
+    id = IdOf(info);
     return true;
 }
 
 bool FileIdOf(std::FILE* file, TFileId& id) {
     struct stat info;
     if (::fstat(::fileno(file), &info) != 0) return false;
-    id.Device = static_cast<unsigned long long>(info.st_dev);
-    id.Number = static_cast<unsigned long long>(info.st_ino);
+    id = IdOf(info);
     return true;
 }
 #endif

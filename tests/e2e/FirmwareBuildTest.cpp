@@ -181,33 +181,31 @@ TEST(FirmwareBuildTest, BackslashesInImageAndDirectory) {
 void RunModulesAtOnce(int modules, int rounds) {
     TToolRun run;
     auto data = [](int module, int i) { return static_cast<char>((module * 16 + i * 7 + 1) & 0xFF); };
+    auto nameOf = [](int module) {
+        char name[16];
+        std::snprintf(name, sizeof name, "mod%02d", module);
+        return std::string(name);
+    };
     for (int m = 0; m < modules; ++m) {
-        char name[32];
-        std::snprintf(name, sizeof name, "mod%02d", m);
+        const std::string name = nameOf(m);
         std::string values;
         for (int i = 0; i < 16; ++i) {
             char value[8];
             std::snprintf(value, sizeof value, "%s0%02XH", i ? "," : "", static_cast<unsigned char>(data(m, i)));
             values += value;
         }
-        std::string source = Module("0FFFFH", std::string("g_ab") + name, values);
+        std::string source = Module("0FFFFH", "g_ab" + name, values);
         source.replace(source.find("042H"), 4, "050H");  // a count of 16 bytes
-        run.Write(std::string(name) + ".src", source);
+        run.Write(name + ".src", source);
     }
     std::string expectedFiles = testsupport::ExeName() + "\nimage.bin\n";
-    for (int m = 0; m < modules; ++m) {
-        char name[32];
-        std::snprintf(name, sizeof name, "mod%02d", m);
-        expectedFiles += std::string(name) + ".h\n" + name + ".src\n";
-    }
+    for (int m = 0; m < modules; ++m) expectedFiles += nameOf(m) + ".h\n" + nameOf(m) + ".src\n";
 
     for (int round = 0; round < rounds; ++round) {
         stdfs::remove(run / "image.bin");
         std::vector<std::unique_ptr<testsupport::TStartedProgram>> started;
         for (int m = 0; m < modules; ++m) {
-            char name[32];
-            std::snprintf(name, sizeof name, "mod%02d.src", m);
-            started.push_back(run.Start({"--strict", "-C", run.ToolDir(), name, "image.bin"}));
+            started.push_back(run.Start({"--strict", "-C", run.ToolDir(), nameOf(m) + ".src", "image.bin"}));
         }
         for (auto& program : started) ASSERT_EQ(program->Wait().ExitCode, 0);
 
@@ -215,8 +213,7 @@ void RunModulesAtOnce(int modules, int rounds) {
         ASSERT_EQ(image.size(), static_cast<size_t>(modules) * 16) << "round " << round;
         std::set<unsigned> addresses;
         for (int m = 0; m < modules; ++m) {
-            char name[32];
-            std::snprintf(name, sizeof name, "mod%02d.h", m);
+            const std::string name = nameOf(m) + ".h";
             const std::string header = run.Read(name);
             const size_t at = header.find("_at_ 0x");
             ASSERT_NE(at, std::string::npos) << name;
