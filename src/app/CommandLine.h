@@ -1,9 +1,12 @@
-// The command line: leading options, then SOURCE and IMAGE.
+// The command line of both runs:
 //
-//   decodesrc [OPTION]... SOURCE IMAGE
+//   decodesrc [OPTION]... SOURCE IMAGE             one module into IMAGE
+//   decodesrc [OPTION]... -o IMAGE SOURCE...       a link run of every SOURCE
 //
-// Leading arguments that begin with '-' (but not "-" alone) are options, up
-// to "--" or the first other argument; arguments after IMAGE are ignored.
+// Every argument that begins with '-' (but not "-" alone) is an option,
+// wherever it stands, up to "--"; the others, and every argument after "--",
+// are positional, in order. The two-argument run ignores positional
+// arguments after the second.
 #pragma once
 
 #include <string>
@@ -11,28 +14,42 @@
 
 struct TCommandLine {
     enum class TAction {
-        Run,      // run the tool on Source and Image
+        Run,      // run the tool
         Help,     // show the usage on standard output
         Version,  // show the version
-        Usage,    // a bad command line: Problem (if any), then the usage on standard error
+        Usage,    // a bad command line: Problem and a hint, or the whole usage, on standard error
     };
 
     TAction Action = TAction::Usage;
     // For Usage: the one line naming what is wrong; empty when there are
-    // just too few arguments.
+    // just too few arguments for the two-argument run.
     std::string Problem;
     // -C DIR: the directory that takes the place of the executable's.
     bool HasDirectory = false;
     std::string Directory;
-    // --strict: a run that printed a numbered error exits with 1.
+    // --strict: every output is prepared first and written only when no
+    // numbered error was printed; such a run exits with 1.
     bool Strict = false;
+    // -o IMAGE: the link run, with its SOURCEs ("@FILE" not yet expanded).
+    bool Link = false;
+    std::string Output;
+    std::vector<std::string> Sources;
+    // --map FILE, --base FILE.
+    bool HasMap = false;
+    std::string Map;
+    bool HasBase = false;
+    std::string Base;
+    // The two-argument run's SOURCE and IMAGE.
     std::string Source;
     std::string Image;
 };
 
-// Reads the arguments after the program name. Options are taken in order, so
-// the first of a bad option, --help and --version decides.
+// Reads the arguments after the program name. -h or --help anywhere among
+// the options wins; otherwise the first of --version and a bad option
+// decides. A repeated option: the last one counts.
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-// The text that -h and a bad command line show.
+// The text that --help shows.
 const char* UsageText();
+// The line after a bad command line's problem.
+const char* HintText();

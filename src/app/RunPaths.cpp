@@ -10,6 +10,10 @@ std::string OptionDirectory(const std::string& dir) {
     return directory;
 }
 
+std::string BelowDirectory(const std::string& directory, const std::string& name) {
+    return directory + path::WithNativeSeparators(name);
+}
+
 TRunPaths DeriveRunPaths(const std::string& directory, const std::string& sourceArg, const std::string& imageArg) {
     TRunPaths paths;
     paths.SourceExt = path::ExtractFileExt(sourceArg);
@@ -19,7 +23,7 @@ TRunPaths DeriveRunPaths(const std::string& directory, const std::string& source
     const std::string stem = (first == std::string::npos || first == 0) ? std::string() : sourceArg.substr(0, first);
     paths.BaseName = path::ExtractFileName(stem);
     paths.Directory = directory;
-    paths.ImagePath = paths.Directory + path::WithNativeSeparators(imageArg);
+    paths.ImagePath = BelowDirectory(paths.Directory, imageArg);
     paths.HeaderPath = paths.Directory + paths.BaseName + ".h";
     paths.SourcePath = paths.Directory + paths.BaseName + paths.SourceExt;
     return paths;

@@ -20,6 +20,10 @@ std::string ExecutableDirectory(const std::string& executablePath);
 // platform's separator is appended unless it ends in a delimiter.
 std::string OptionDirectory(const std::string& dir);
 
+// A file the user names below the directory: the directory and the name as
+// given (on POSIX with '/' for every backslash).
+std::string BelowDirectory(const std::string& directory, const std::string& name);
+
 // Derives the paths from the directory and the two arguments. The base name
 // is the source argument cut before the first occurrence of its extension,
 // reduced to its file-name part: a directory named in the source argument

@@ -9,15 +9,25 @@
 #include "FileSystem.h"
 #include "FirstIndex.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+class TOutputSet;
 class TSearchVariable;
 class TTextReader;
 struct TTokenStream;
+
+// Where an array's data holds the address of an array (a symbol value, with
+// its offset): the byte at Offset (its low byte), or the word from Offset on
+// (high byte first). When the module moves, these values move with it.
+struct TSymbolValue {
+    int Offset = 0;
+    bool Word = false;
+};
 
 // One initialised array: its name, address, element kind and initial bytes.
 class TDecodeSrcArray {
@@ -26,6 +36,10 @@ public:
     int Address = 0;        // in external data memory, set through SetAddress
     unsigned char Kind = 0; // bit 0: byte values seen, bit 1: word values seen
     int Size = 0;           // number of data bytes, set through AllocData
+    std::vector<TSymbolValue> SymbolValues;
+    // Its declaration in the header, without "extern " and the address: the
+    // source's own text, or one made from its kind and size.
+    std::string Declaration;
 
     void SetAddress(int address) { Address = address; }
     // The data bytes; nullptr before the first AllocData.
@@ -57,13 +71,14 @@ public:
     // The first array in table order whose Name equals `name`, or nullptr.
     const TDecodeSrcArray* FindFirstNamed(std::string_view name) const;
 
-    // Copies every array that fits the image into `buffer` (imageSize bytes)
-    // and reports the highest end among them; an array that does not fit is
-    // reported on the console and left out.
-    void PlaceInImage(unsigned char* buffer, int imageSize, int& highestEnd) const;
-    // Appends every header line after the first to `out` ("\n" line ends),
-    // with the declarations that `index` holds.
-    void WriteDeclarations(std::string& out, TSearchVariable& index) const;
+    // Moves every array by `delta` bytes (32-bit arithmetic), and with them
+    // every symbol value stored in their data.
+    void MoveBy(uint32_t delta);
+    // Gives every array its declaration: the one `index` holds for its name,
+    // or one made from its kind and size.
+    void ResolveDeclarations(TSearchVariable& index);
+    // Appends every header line after the first to `out` ("\n" line ends).
+    void WriteDeclarations(std::string& out) const;
 
 private:
     struct TNameOf {
@@ -114,23 +129,38 @@ private:
     std::unordered_map<size_t, std::unique_ptr<TDeclaredNames>> IndexByLength;
 };
 
-// One run of the tool: the start address, the source path and the table.
+// One module of a run: the start address, the source path and the table.
 class TDecodeSrc {
 public:
     int StartAddress = 0;
+    // Whether the start record gave the address (anything but 0FFFFH): the
+    // module then lies there. Otherwise it floats and is placed by the run.
+    bool FixedStart = false;
     std::string SrcFileName;
     TDecodeSrcArrays Arrays;
     // The source's "extern " declarations, collected while Decode read it,
     // and the file they were read from: the header writer reads the source
     // again only when another file now stands at SrcFileName (the image was
-    // written over it).
+    // written over it). ResolveDeclarations hands them to the arrays and
+    // lets the index go.
     std::unique_ptr<TSearchVariable> Declarations;
     fs::TFileId DeclarationsFrom;
+    bool DeclarationsFromKnown = false;
+    bool DeclarationsResolved = false;
 
     // Stage operations, called once each in this order.
     bool Decode();
-    void WriteBinary(const std::string& imagePath);
-    void WriteHeader(const std::string& headerPath);
+    // Gives every array its header declaration, from the index collected
+    // while decoding, and frees the index; once more from the file, when
+    // another file stands at SrcFileName by now. HeaderText calls it too.
+    void ResolveDeclarations();
+    // Moves the module to `address`: its start address, its arrays and the
+    // symbol values in their data.
+    void MoveTo(int address);
+    // The header's bytes (CR LF line ends).
+    std::string HeaderText();
+    // Writes the header into `outputs`; prints Error 018 when it cannot.
+    void WriteHeader(const std::string& headerPath, TOutputSet& outputs);
 
     // Token stream.
     // The token stays valid until the next request on `stream`.
@@ -151,11 +181,10 @@ public:
     bool DecodeSegment(TTokenStream& stream);
     bool FindInitSeg(TTokenStream& stream);
     bool ReadArray(TDecodeSrcArray& array, TTokenStream& stream);
-    bool ScanArrayData(unsigned char* data, int count, TTokenStream& stream, unsigned char& kind);
-
-    // Reads up to imageSize bytes of the existing image into `buffer`, giving
-    // the number read in `loaded`; false when it cannot be read.
-    bool LoadImage(const std::string& imagePath, unsigned char* buffer, int imageSize, int& loaded);
+    // Reads `count` bytes of values into `data`; `symbols` receives where
+    // they hold an array's address.
+    bool ScanArrayData(unsigned char* data, int count, TTokenStream& stream, unsigned char& kind,
+                       std::vector<TSymbolValue>& symbols);
 
 private:
     bool ReadOperand(TTokenStream& stream, std::string_view token, int& value) const;

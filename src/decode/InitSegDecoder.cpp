@@ -49,7 +49,9 @@ bool TDecodeSrc::Decode() {
     Arrays.Clear();
     const bool decoded = DecodeSegment(stream);
     source->ReadToEnd(LineBufferSize);
-    if (fs::FileIdOf(source->File(), DeclarationsFrom)) Declarations = std::move(declarations);
+    DeclarationsResolved = false;
+    DeclarationsFromKnown = fs::FileIdOf(source->File(), DeclarationsFrom);
+    if (DeclarationsFromKnown) Declarations = std::move(declarations);
     return decoded;
 }
 
@@ -83,7 +85,10 @@ bool TDecodeSrc::ReadStartAddress(TTokenStream& stream) {
     }
     const unsigned char* data = start.GetData();
     const int value = data[0] * 256 + data[1];
-    if (value != 0xFFFF) StartAddress = value;  // 0xFFFF: follow the existing image
+    if (value != 0xFFFF) {  // 0xFFFF: the module floats
+        StartAddress = value;
+        FixedStart = true;
+    }
     return true;
 }
 
@@ -132,7 +137,7 @@ bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream) {
     array.Name = std::string(NextToken(stream));
 
     unsigned char kind = 0;
-    if (!ScanArrayData(array.GetData(), count, stream, kind)) {
+    if (!ScanArrayData(array.GetData(), count, stream, kind, array.SymbolValues)) {
         console::Print("Error 020 : Scan %s\n", array.Name.c_str());
         return false;
     }
@@ -140,7 +145,8 @@ bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream) {
     return true;
 }
 
-bool TDecodeSrc::ScanArrayData(unsigned char* data, int count, TTokenStream& stream, unsigned char& kind) {
+bool TDecodeSrc::ScanArrayData(unsigned char* data, int count, TTokenStream& stream, unsigned char& kind,
+                               std::vector<TSymbolValue>& symbols) {
     unsigned char flags = 0;
     int stored = 0;
     while (stored < count) {
@@ -152,6 +158,7 @@ bool TDecodeSrc::ScanArrayData(unsigned char* data, int count, TTokenStream& str
                 ReportScanData("006", stream.Line, stored, count);
                 return false;
             }
+            if (stream.ValueIsSymbol) symbols.push_back({stored, false});
             data[stored++] = static_cast<unsigned char>(value & 0xFF);
         } else if (token == "DW") {
             flags |= kWordValues;
@@ -164,6 +171,7 @@ bool TDecodeSrc::ScanArrayData(unsigned char* data, int count, TTokenStream& str
                 console::Print("Error 012: Word value exceeds array size ' %s '\n", stream.Line);
                 return false;
             }
+            if (stream.ValueIsSymbol) symbols.push_back({stored, true});
             data[stored++] = static_cast<unsigned char>((value >> 8) & 0xFF);
             data[stored++] = static_cast<unsigned char>(value & 0xFF);
         } else if (token == "END") {

@@ -88,8 +88,10 @@ int WithOffset(int address, const char* line, int pos) {
 // over, so that further text there plays no part. A symbol that ended its
 // line takes no offset and leaves the already loaded next line alone.
 bool TDecodeSrc::ReadOperand(TTokenStream& stream, std::string_view token, int& value) const {
+    stream.ValueIsSymbol = false;
     if (ParseHex(token, value) || ParseChar(token, value)) return true;
     if (!ParseSymbol(token, value)) return false;
+    stream.ValueIsSymbol = true;
     if (!stream.TokenEndedLine) {
         value = WithOffset(value, stream.Line, stream.Pos);
         stream.Pos = static_cast<int>(std::strlen(stream.Line));

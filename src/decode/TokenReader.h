@@ -43,6 +43,9 @@ struct TTokenStream {
     // Whether the token delivered last ended its line, so that Line already
     // holds the line after it.
     bool TokenEndedLine = false;
+    // Whether the operand read last was an array's name (with its offset),
+    // so that its value is an address that moves with the module.
+    bool ValueIsSymbol = false;
     // Keeps a token of the line in a buffer of its own, so that it outlives
     // the line, and gives that copy.
     std::string_view KeepToken(std::string_view token) {

@@ -1,16 +1,10 @@
-// The binary image writer: file offset k holds the byte for address k.
-//
-// The existing image is carried over, each array's bytes are patched in at
-// its address (a later array wins where two overlap), and the file is
-// replaced as a whole. It never shrinks: its new length is the larger of the
-// highest array end and its old length, and bytes beyond the 0x8000 of the
-// image buffer are copied over unchanged. An image whose bytes would not
-// change is not written at all.
+#include "BinaryImageWriter.h"
 
 #include "Console.h"
 #include "Decodesrcarrayunit.h"
 #include "FileReplacer.h"
 #include "FileSystem.h"
+#include "OutputSet.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,71 +15,108 @@
 
 namespace {
 
-constexpr int kImageSize = 0x8000;
-
 struct TFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using TFile = std::unique_ptr<std::FILE, TFileCloser>;
 
-// Copies the old image's bytes from `offset` to its end into `out`.
-bool CopyTail(const std::string& imagePath, long offset, TFileReplacer& out) {
-    TFile file(fs::OpenForReading(imagePath));
-    if (!file || std::fseek(file.get(), offset, SEEK_SET) != 0) return false;
+// Reads up to `size` bytes of the file into `buffer`; false when it cannot
+// be read.
+bool LoadBase(const std::string& path, unsigned char* buffer, size_t size, size_t& loaded) {
+    loaded = 0;
+    TFile file(fs::OpenForReading(path));
+    if (!file) return false;
+    loaded = std::fread(buffer, 1, size, file.get());
+    return !std::ferror(file.get());
+}
+
+// Hands the bytes of the file from `offset` to its end to `take`, in chunks.
+template <typename TTake>
+bool ReadFrom(std::FILE* file, long offset, TTake take) {
+    if (std::fseek(file, offset, SEEK_SET) != 0) return false;
     std::vector<char> chunk(64 * 1024);
     for (;;) {
-        const size_t read = std::fread(chunk.data(), 1, chunk.size(), file.get());
-        if (read > 0 && !out.Write(chunk.data(), read)) return false;
-        if (read < chunk.size()) return std::ferror(file.get()) == 0;
+        const size_t read = std::fread(chunk.data(), 1, chunk.size(), file);
+        if (read > 0 && !take(chunk.data(), read)) return false;
+        if (read < chunk.size()) return std::ferror(file) == 0;
     }
+}
+
+// True when the file at `imagePath` holds `head` followed by the base's
+// bytes from `tailFrom` on (none when tailFrom is 0).
+bool ImageHolds(const std::string& imagePath, const std::vector<unsigned char>& head, const std::string& basePath,
+                long tailFrom) {
+    TFile image(fs::OpenForReading(imagePath));
+    if (!image) return false;
+    std::vector<unsigned char> bytes(head.size());
+    if (std::fread(bytes.data(), 1, bytes.size(), image.get()) != bytes.size() || bytes != head) return false;
+    if (tailFrom > 0) {
+        TFile base(fs::OpenForReading(basePath));
+        if (!base) return false;
+        std::vector<char> mine(64 * 1024);
+        const bool same = ReadFrom(base.get(), tailFrom, [&](const char* data, size_t size) {
+            if (mine.size() < size) mine.resize(size);
+            return std::fread(mine.data(), 1, size, image.get()) == size && std::memcmp(mine.data(), data, size) == 0;
+        });
+        if (!same) return false;
+    }
+    return std::fgetc(image.get()) == EOF && !std::ferror(image.get());
 }
 
 }  // namespace
 
-bool TDecodeSrc::LoadImage(const std::string& imagePath, unsigned char* buffer, int imageSize, int& loaded) {
-    loaded = 0;
-    TFile file(fs::OpenForReading(imagePath));
-    if (!file) return false;
-    const size_t read = std::fread(buffer, 1, static_cast<size_t>(imageSize), file.get());
-    if (std::ferror(file.get())) return false;
-    loaded = static_cast<int>(read);
-    return true;
-}
+bool WriteBinary(const std::vector<const TDecodeSrc*>& modules, const TPlacement& placement,
+                 const std::string& imagePath, const std::string& basePath, TOutputSet& outputs) {
+    std::vector<unsigned char> buffer(kImageSize, 0xFF);
+    size_t loaded = 0;
+    if (!basePath.empty() && fs::FileExists(basePath) && !LoadBase(basePath, buffer.data(), buffer.size(), loaded)) {
+        // Its bytes could not be carried over, so no image is made from it.
+        console::Print("Error 017: Cannot open '%s'\n", basePath.c_str());
+        return false;
+    }
 
-void TDecodeSrcArrays::PlaceInImage(unsigned char* buffer, int imageSize, int& highestEnd) const {
-    highestEnd = 0;
-    for (const auto& array : List) {
-        const int64_t end = static_cast<int64_t>(array->Address) + array->Size;
-        if (array->Address < 0 || end > imageSize) {
-            console::Print("Error 019: Array '%s' 0x%04X..0x%04X exceeds image size 0x8000\n", array->Name.c_str(),
-                           static_cast<unsigned>(array->Address), static_cast<unsigned>(end));
+    // The arrays in command order: module by module, each one's in turn.
+    std::vector<const TDecodeSrcArray*> arrays;
+    arrays.reserve(placement.Arrays.size());
+    for (const TDecodeSrc* module : modules) {
+        for (int i = 0; i < module->Arrays.Count(); ++i) arrays.push_back(module->Arrays.Get(i));
+    }
+    size_t highestEnd = 0;
+    auto overlap = placement.Overlaps.begin();
+    for (size_t index = 0; index < arrays.size(); ++index) {
+        const TDecodeSrcArray& array = *arrays[index];
+        const TArrayPlace& place = placement.Arrays[index];
+        const uint32_t end = place.Address + place.Size;
+        if (!place.Fits) {
+            console::Print("Error 019: Array '%s' 0x%04X..0x%04X exceeds image size 0x8000\n", array.Name.c_str(),
+                           place.Address, end);
             continue;
         }
-        if (array->Size > 0) std::memcpy(buffer + array->Address, array->GetData(), static_cast<size_t>(array->Size));
-        highestEnd = std::max(highestEnd, static_cast<int>(end));
+        if (place.Size > 0) std::memcpy(buffer.data() + place.Address, array.GetData(), place.Size);
+        highestEnd = std::max<size_t>(highestEnd, end);
+        for (; overlap != placement.Overlaps.end() && overlap->Later == index; ++overlap) {
+            const TDecodeSrcArray& other = *arrays[overlap->Earlier];
+            const TArrayPlace& otherPlace = placement.Arrays[overlap->Earlier];
+            console::Print("Error 022: Array '%s' 0x%04X..0x%04X of '%s' overlaps '%s' 0x%04X..0x%04X of '%s'\n",
+                           array.Name.c_str(), place.Address, end, modules[place.Module]->SrcFileName.c_str(),
+                           other.Name.c_str(), otherPlace.Address, otherPlace.Address + otherPlace.Size,
+                           modules[otherPlace.Module]->SrcFileName.c_str());
+        }
     }
-}
 
-void TDecodeSrc::WriteBinary(const std::string& imagePath) {
-    std::vector<unsigned char> buffer(kImageSize, 0xFF);
-    int loaded = 0;
-    const bool existed = fs::FileExists(imagePath);
-    if (existed && !LoadImage(imagePath, buffer.data(), kImageSize, loaded)) {
-        // Its bytes could not be carried over, so it is not rewritten.
-        console::Print("Error 017: Cannot open '%s'\n", imagePath.c_str());
-        return;
-    }
-    const std::vector<unsigned char> old(buffer.begin(), buffer.begin() + loaded);
-    int highestEnd = 0;
-    Arrays.PlaceInImage(buffer.data(), kImageSize, highestEnd);
-    // No array reaches beyond the old image and none changed a byte of it:
-    // the image stays untouched (its bytes beyond the buffer would be copied
-    // over unchanged).
-    if (existed && highestEnd <= loaded && std::equal(old.begin(), old.end(), buffer.begin())) return;
-
-    TFileReplacer out(imagePath);
-    const size_t length = static_cast<size_t>(std::max(highestEnd, loaded));
-    bool written = out.Open() && out.Write(buffer.data(), length);
-    if (written && loaded == kImageSize) written = CopyTail(imagePath, kImageSize, out);
-    if (!written || !out.Commit()) console::Print("Error 018: Cannot write '%s'\n", imagePath.c_str());
+    buffer.resize(std::max(highestEnd, loaded));
+    // A base that fills the buffer may go on beyond it: those bytes are
+    // copied over unchanged.
+    const long tailFrom = loaded == kImageSize ? static_cast<long>(kImageSize) : 0;
+    if (ImageHolds(imagePath, buffer, basePath, tailFrom)) return true;
+    const bool written = outputs.Write(imagePath, [&](TFileReplacer& out) {
+        if (!out.Write(buffer.data(), buffer.size())) return false;
+        if (tailFrom == 0) return true;
+        TFile base(fs::OpenForReading(basePath));
+        return base && ReadFrom(base.get(), tailFrom, [&out](const char* data, size_t size) {
+                   return out.Write(data, size);
+               });
+    });
+    if (!written) console::Print("Error 018: Cannot write '%s'\n", imagePath.c_str());
+    return true;
 }

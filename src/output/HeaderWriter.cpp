@@ -8,13 +8,14 @@
 // A header whose bytes would not change is not written at all.
 
 #include "Console.h"
+#include "CrLf.h"
 #include "Decodesrcarrayunit.h"
-#include "FileReplacer.h"
+#include "OutputSet.h"
 #include "FileSystem.h"
 #include "HexFormat.h"
 
+#include <memory>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -31,25 +32,9 @@ TElementType ElementTypeOf(unsigned char kind) {
     }
 }
 
-std::string WithCrLf(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    size_t from = 0;
-    for (size_t lineFeed; (lineFeed = text.find('\n', from)) != std::string::npos; from = lineFeed + 1) {
-        out.append(text, from, lineFeed - from);
-        out += "\r\n";
-    }
-    out.append(text, from, std::string::npos);
-    return out;
-}
-
 }  // namespace
 
-void TDecodeSrcArrays::WriteDeclarations(std::string& out, TSearchVariable& index) const {
-    // Each array's declaration: the source's own text, or one made from its
-    // kind and size.
-    std::vector<std::string> declarations;
-    declarations.reserve(List.size());
+void TDecodeSrcArrays::ResolveDeclarations(TSearchVariable& index) {
     for (const auto& array : List) {
         std::string declaration;
         if (!index.Find(array->Name, declaration)) {
@@ -57,43 +42,53 @@ void TDecodeSrcArrays::WriteDeclarations(std::string& out, TSearchVariable& inde
             declaration = std::string(type.Text) + " xdata " + array->Name + "[0x" +
                           hex::IntToHex(array->Size / type.Size, 4) + "]";
         }
-        declarations.push_back(std::move(declaration));
+        array->Declaration = std::move(declaration);
     }
+}
+
+void TDecodeSrcArrays::WriteDeclarations(std::string& out) const {
     out += "//Use Memorys:0x" + hex::CommentHex(TotalSize()) + "\n\n";
     out += "#ifdef __MAIN__\n";
-    for (size_t i = 0; i < declarations.size(); ++i) {
-        out += declarations[i];
+    for (const auto& array : List) {
+        out += array->Declaration;
         out += " _at_ 0x";
-        out += hex::IntToHex(List[i]->Address, 4);
+        out += hex::IntToHex(array->Address, 4);
         out += ";\n";
     }
     out += "\n#else          //#ifdef __MAIN__\n";
-    for (const auto& declaration : declarations) {
+    for (const auto& array : List) {
         out += "extern ";
-        out += declaration;
+        out += array->Declaration;
         out += ";\n";
     }
     out += "\n#endif         //#ifdef __MAIN__\n";
 }
 
-void TDecodeSrc::WriteHeader(const std::string& headerPath) {
+void TDecodeSrc::ResolveDeclarations() {
     // The declarations collected while decoding, unless the file at the
-    // source path is another one now: then it is read as it stands.
-    std::unique_ptr<TSearchVariable> reread;
-    TSearchVariable* index = Declarations.get();
+    // source path is another one now (the image was written over it): then
+    // it is read as it stands.
     fs::TFileId now;
-    if (!index || !fs::FileIdOf(SrcFileName, now) || now != DeclarationsFrom) {
-        reread = std::make_unique<TSearchVariable>(SrcFileName);
-        index = reread.get();
+    const bool sameFile = DeclarationsFromKnown && fs::FileIdOf(SrcFileName, now) && now == DeclarationsFrom;
+    if (DeclarationsResolved && sameFile) return;
+    if (!sameFile || !Declarations) {
+        Declarations = std::make_unique<TSearchVariable>(SrcFileName);
+        DeclarationsFromKnown = fs::FileIdOf(SrcFileName, DeclarationsFrom);
     }
+    Arrays.ResolveDeclarations(*Declarations);
+    Declarations.reset();
+    DeclarationsResolved = true;
+}
+
+std::string TDecodeSrc::HeaderText() {
+    ResolveDeclarations();
     std::string text = "//Begin Address:0x" + hex::CommentHex(StartAddress) + "\n";
-    Arrays.WriteDeclarations(text, *index);
-    const std::string bytes = WithCrLf(text);
-    // A header that holds these bytes already is left untouched, so that
-    // nothing that includes it is built again.
-    if (fs::FileHolds(headerPath, bytes)) return;
-    TFileReplacer out(headerPath);
-    if (!(out.Open() && out.Write(bytes.data(), bytes.size()) && out.Commit())) {
+    Arrays.WriteDeclarations(text);
+    return WithCrLf(text);
+}
+
+void TDecodeSrc::WriteHeader(const std::string& headerPath, TOutputSet& outputs) {
+    if (!outputs.WriteUnlessSame(headerPath, HeaderText())) {
         console::Print("Error 018: Cannot write '%s'\n", headerPath.c_str());
     }
 }

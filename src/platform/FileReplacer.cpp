@@ -66,7 +66,7 @@ TFileReplacer::TFileReplacer(std::string target) : Target(std::move(target)) {}
 
 TFileReplacer::~TFileReplacer() { Discard(); }
 
-bool TFileReplacer::Open() {
+bool TFileReplacer::Open(unsigned firstNumber) {
     if (Descriptor >= 0 || Failed) return false;
     const bool replaceable = fs::ResolveLinks(Target, Replaced) && !fs::IsDirectory(Replaced) &&
                              !fs::IsReadOnly(Replaced);
@@ -79,12 +79,16 @@ bool TFileReplacer::Open() {
     // nothing that already lies there is opened or followed. Its length does
     // not grow with the target's, so every name the file system takes for
     // the target can be replaced.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = directory + ".decodesrc-" + std::to_string(ProcessId()) + "-" + std::to_string(attempt) +
+    // Names left by an earlier process of the same number are passed over.
+    constexpr unsigned kAttempts = 1000;
+    for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
+        const unsigned number = firstNumber + attempt;
+        std::string name = directory + ".decodesrc-" + std::to_string(ProcessId()) + "-" + std::to_string(number) +
                            ".tmp";
         const int fd = CreateExclusive(name);
         if (fd >= 0) {
             Descriptor = fd;
+            Number = number;
             Temporary = std::move(name);
             TakeOwnershipAndMode(fd, Replaced);
             return true;
@@ -111,15 +115,27 @@ bool TFileReplacer::Write(const void* data, size_t size) {
     return true;
 }
 
-bool TFileReplacer::Commit() {
-    if (Descriptor < 0 || Failed) {
+bool TFileReplacer::Finish() {
+    if (Failed || Temporary.empty()) {
+        Failed = true;
         Discard();
         return false;
     }
+    if (Descriptor < 0) return true;  // finished already
     const bool synced = SyncFile(Descriptor) == 0;
     const bool closed = CloseFile(Descriptor) == 0;
     Descriptor = -1;
-    if (!synced || !closed || !RenameOver(Temporary, Replaced)) {
+    if (!synced || !closed) {
+        Failed = true;
+        Discard();
+        return false;
+    }
+    return true;
+}
+
+bool TFileReplacer::Commit() {
+    if (!Finish()) return false;
+    if (!RenameOver(Temporary, Replaced)) {
         Failed = true;
         Discard();
         return false;

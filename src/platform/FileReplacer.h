@@ -23,21 +23,33 @@ public:
     TFileReplacer& operator=(const TFileReplacer&) = delete;
 
     // Creates the temporary file; false when the target may not be replaced
-    // or the file cannot be created.
-    bool Open();
+    // or the file cannot be created. Temporary names are numbered from
+    // `firstNumber` on, past the names that exist already; NextNumber() then
+    // gives the number after the one taken, so that many files prepared at
+    // once by one process find a free name at the first try.
+    bool Open(unsigned firstNumber = 0);
+    unsigned NextNumber() const { return Number + 1; }
 
     // Appends bytes; false once any write has failed.
     bool Write(const void* data, size_t size);
 
-    // Closes the temporary file and renames it over the target.
+    // Flushes the temporary file to disk and closes it, keeping only its
+    // name, so that any number of files can wait for their commit.
+    bool Finish();
+
+    // Finishes the temporary file if that is still to do, and renames it
+    // over the target.
     bool Commit();
 
-private:
+    // Removes the temporary file; the target stays as it was.
     void Discard();
+
+    const std::string& TargetPath() const { return Target; }
 
     std::string Target;
     std::string Replaced;   // the file the target's links lead to
     std::string Temporary;
     int Descriptor = -1;
+    unsigned Number = 0;
     bool Failed = false;
 };

@@ -92,28 +92,64 @@ TEST(FirmwareBuildTest, StrictFailsTheRunOnANumberedError) {
     EXPECT_NE(readOnly.Out.find("Error 018"), std::string::npos);
 }
 
-TEST(FirmwareBuildTest, BadOptionsReadAndCreateNothing) {
+TEST(FirmwareBuildTest, BadCommandLinesReadAndCreateNothing) {
+    // One line naming the problem and a hint on standard error, exit 2;
+    // the whole usage only for a plain call with too few arguments.
     TToolRun run;
     run.Write("app.src", Module("0010H", "a", "1H,2H"));
+    run.Write("b.src", Module("0FFFFH", "b", "1H,2H"));
+    run.Write("app.bin", "old");
+    const std::string dir = run.ToolDir();
+    const std::string list = run.OtherDir() + "missing.txt";
     struct TCase {
         std::vector<std::string> Arguments;
-        std::string FirstLine;
+        std::string Problem;  // empty: the whole usage
     };
     const TCase cases[] = {
-        {{"-x", "app.src", "app.bin"}, "decodesrc: unknown option '-x'"},
-        {{"-C"}, "decodesrc: option '-C' needs a directory"},
-        {{"-C", "", "app.src", "app.bin"}, "decodesrc: option '-C' needs a directory, not an empty name"},
-        {{"--directory=", "app.src", "app.bin"}, "decodesrc: option '--directory' needs a directory, not an empty name"},
-        {{"--strict", "app.src"}, "usage: decodesrc [OPTION]... SOURCE IMAGE"},
+        {{"-x", "app.src", "app.bin"}, "unknown option '-x'"},
+        {{"app.src", "app.bin", "--bogus"}, "unknown option '--bogus'"},
+        {{"-C"}, "option '-C' needs a directory"},
+        {{"-C", "", "app.src", "app.bin"}, "option '-C' needs a directory, not an empty name"},
+        {{"--directory=", "app.src", "app.bin"}, "option '--directory' needs a directory, not an empty name"},
+        {{"--strict", "app.src"}, ""},
+        {{"-o"}, "option '-o' needs a file name"},
+        {{"-o", "i.bin"}, "no SOURCE to link into the image"},
+        {{"--base", "app.bin", "app.src", "i.bin"}, "option '--base' needs a link run (-o IMAGE)"},
+        {{"-o", "i.bin", "app.src", "sub/app.a51"},
+         "'app.src' and 'sub/app.a51' both give the header '" + dir + "app.h'"},
+        {{"-o", "b.src", "app.src", "b.src"}, "IMAGE '" + dir + "b.src' is also the source '" + dir + "b.src'"},
+        {{"-o", "." + Sep() + "app.src", "app.src"},
+         "IMAGE '" + dir + "." + Sep() + "app.src' is also the source '" + dir + "app.src'"},
+        {{"-o", "app.h", "app.src"}, "IMAGE '" + dir + "app.h' is also the header '" + dir + "app.h'"},
+        {{"-o", "i.bin", "--base", "b.h", "app.src", "b.src"},
+         "--base '" + dir + "b.h' is also the header '" + dir + "b.h'"},
+        {{"-o", "app.bin", "--map", "app.bin", "app.src"},
+         "--map '" + dir + "app.bin' is also the image '" + dir + "app.bin'"},
+        {{"-o", "i.bin", "--map=b.src", "app.src", "b.src"},
+         "--map '" + dir + "b.src' is also the source '" + dir + "b.src'"},
+        {{"app.src", "app.bin", "--map", "app.h"}, "--map '" + dir + "app.h' is also the header '" + dir + "app.h'"},
+        {{"app.src", "app.bin", "--map", "app.src"},
+         "--map '" + dir + "app.src' is also the source '" + dir + "app.src'"},
+        {{"app.src", "app.bin", "--map", "app.bin"},
+         "--map '" + dir + "app.bin' is also the image '" + dir + "app.bin'"},
+        {{"-o", "i.bin", "app.src", "@" + list}, "cannot read the list of sources '" + list + "'"},
     };
     for (const TCase& c : cases) {
-        const auto result = run.Run(c.Arguments);
-        EXPECT_EQ(result.ExitCode, 2);
+        std::vector<std::string> arguments = c.Arguments;
+        if (c.Arguments.size() > 1) arguments.insert(arguments.begin(), {"-C", dir});
+        const auto result = run.Run(arguments);
+        EXPECT_EQ(result.ExitCode, 2) << c.Problem;
         EXPECT_EQ(result.Out, "");
-        EXPECT_EQ(result.Err.substr(0, result.Err.find('\n') + 1), testsupport::ConsoleText(c.FirstLine + "\n"));
-        EXPECT_NE(result.Err.find("usage: decodesrc [OPTION]... SOURCE IMAGE"), std::string::npos);
+        if (c.Problem.empty()) {
+            EXPECT_EQ(result.Err.substr(0, result.Err.find('\n') + 1),
+                      testsupport::ConsoleText("usage: decodesrc [OPTION]... SOURCE IMAGE\n"));
+        } else {
+            EXPECT_EQ(result.Err, testsupport::ConsoleText("decodesrc: " + c.Problem +
+                                                           "\nTry 'decodesrc --help' for more information.\n"));
+        }
     }
-    EXPECT_EQ(testsupport::ListDir(run.ToolDir()), "app.src\n" + testsupport::ExeName() + "\n");
+    EXPECT_EQ(testsupport::ListDir(run.ToolDir()), "app.bin\napp.src\nb.src\n" + testsupport::ExeName() + "\n");
+    EXPECT_EQ(run.Read("app.bin"), "old");
     EXPECT_EQ(testsupport::ListDir(run.OtherDir()), "");
 }
 

@@ -1,5 +1,5 @@
-// The command line: each option form, each error, "--", and the first of
-// help, version and a bad option deciding.
+// The command line: each option form, options anywhere before "--", each
+// error, and --help winning over everything.
 
 #include "CommandLine.h"
 
@@ -9,15 +9,28 @@ namespace {
 
 using TAction = TCommandLine::TAction;
 
+// What a parsed line says, in one text: the options set and the positional
+// arguments of its run.
+std::string Describe(const TCommandLine& line) {
+    std::string text;
+    if (line.HasDirectory) text += "C=" + line.Directory + " ";
+    if (line.Strict) text += "strict ";
+    if (line.Link) text += "o=" + line.Output + " ";
+    if (line.HasMap) text += "map=" + line.Map + " ";
+    if (line.HasBase) text += "base=" + line.Base + " ";
+    if (line.Action != TAction::Run) return text;
+    if (line.Link) {
+        for (const std::string& source : line.Sources) text += "[" + source + "]";
+    } else {
+        text += "[" + line.Source + "][" + line.Image + "]";
+    }
+    return text;
+}
+
 struct TLineCase {
     std::vector<std::string> Arguments;
     TAction Action;
-    std::string Problem;
-    bool HasDirectory;
-    std::string Directory;
-    bool Strict;
-    std::string Source;
-    std::string Image;
+    std::string Parsed;   // Describe() of the line, for Run; the problem otherwise
 };
 
 void PrintTo(const TLineCase& c, std::ostream* os) { *os << testing::PrintToString(c.Arguments); }
@@ -28,69 +41,90 @@ TEST_P(CommandLineTest, Parses) {
     const TLineCase& c = GetParam();
     const TCommandLine line = ParseCommandLine(c.Arguments);
     EXPECT_EQ(line.Action, c.Action);
-    EXPECT_EQ(line.Problem, c.Problem);
-    EXPECT_EQ(line.HasDirectory, c.HasDirectory);
-    EXPECT_EQ(line.Directory, c.Directory);
-    EXPECT_EQ(line.Strict, c.Strict);
-    EXPECT_EQ(line.Source, c.Source);
-    EXPECT_EQ(line.Image, c.Image);
+    if (c.Action == TAction::Run) {
+        EXPECT_EQ(Describe(line), c.Parsed);
+        EXPECT_EQ(line.Problem, "");
+    } else if (c.Action == TAction::Usage) {
+        EXPECT_EQ(line.Problem, c.Parsed);
+    }
 }
 
 const TAction kRun = TAction::Run;
 const TAction kUsage = TAction::Usage;
 const TAction kHelp = TAction::Help;
+const TAction kVersion = TAction::Version;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineTest,
     testing::Values(
-        // Two arguments, the further ones ignored, as always.
-        TLineCase{{"app.src", "app.bin"}, kRun, "", false, "", false, "app.src", "app.bin"},
-        TLineCase{{"app.src", "app.bin", "--strict", "-C", "x"}, kRun, "", false, "", false, "app.src", "app.bin"},
-        // The three forms of -C, --strict, and both together.
-        TLineCase{{"-C", "proj", "app.src", "app.bin"}, kRun, "", true, "proj", false, "app.src", "app.bin"},
-        TLineCase{{"--directory", "proj", "a.src", "a.bin"}, kRun, "", true, "proj", false, "a.src", "a.bin"},
-        TLineCase{{"--directory=proj", "a.src", "a.bin"}, kRun, "", true, "proj", false, "a.src", "a.bin"},
-        TLineCase{{"--directory=-C", "a.src", "a.bin"}, kRun, "", true, "-C", false, "a.src", "a.bin"},
-        TLineCase{{"--strict", "a.src", "a.bin"}, kRun, "", false, "", true, "a.src", "a.bin"},
-        TLineCase{{"--strict", "-C", "/abs", "-C", "last", "a.src", "a.bin"}, kRun, "", true, "last", true, "a.src",
-                  "a.bin"},
+        // Two arguments; further positional ones are ignored.
+        TLineCase{{"app.src", "app.bin"}, kRun, "[app.src][app.bin]"},
+        TLineCase{{"app.src", "app.bin", "extra"}, kRun, "[app.src][app.bin]"},
+        // Options anywhere before "--", in each form; the last one counts.
+        TLineCase{{"app.src", "app.bin", "--strict", "-C", "x"}, kRun, "C=x strict [app.src][app.bin]"},
+        TLineCase{{"-C", "proj", "app.src", "app.bin"}, kRun, "C=proj [app.src][app.bin]"},
+        TLineCase{{"a.src", "--directory", "proj", "a.bin"}, kRun, "C=proj [a.src][a.bin]"},
+        TLineCase{{"--directory=proj", "a.src", "a.bin"}, kRun, "C=proj [a.src][a.bin]"},
+        TLineCase{{"--directory=-C", "a.src", "a.bin"}, kRun, "C=-C [a.src][a.bin]"},
+        TLineCase{{"--strict", "-C", "/abs", "-C", "last", "a.src", "a.bin"}, kRun, "C=last strict [a.src][a.bin]"},
+        TLineCase{{"a.src", "a.bin", "--map", "a.map"}, kRun, "map=a.map [a.src][a.bin]"},
         // "--" ends the options; "-" alone is an argument.
-        TLineCase{{"--", "-x.src", "a.bin"}, kRun, "", false, "", false, "-x.src", "a.bin"},
-        TLineCase{{"--strict", "--", "--strict", "a.bin"}, kRun, "", false, "", true, "--strict", "a.bin"},
-        TLineCase{{"-", "a.bin"}, kRun, "", false, "", false, "-", "a.bin"},
-        // Too few arguments after the options: the usage alone.
-        TLineCase{{}, kUsage, "", false, "", false, "", ""},
-        TLineCase{{"app.src"}, kUsage, "", false, "", false, "", ""},
-        TLineCase{{"-C", "proj", "app.src"}, kUsage, "", true, "proj", false, "", ""},
-        TLineCase{{"--strict", "--", "app.src"}, kUsage, "", false, "", true, "", ""},
-        // A bad option names itself.
-        TLineCase{{"-x", "a.src", "a.bin"}, kUsage, "decodesrc: unknown option '-x'", false, "", false, "", ""},
-        TLineCase{{"--directory"}, kUsage, "decodesrc: option '--directory' needs a directory", false, "", false, "",
-                  ""},
-        TLineCase{{"-C"}, kUsage, "decodesrc: option '-C' needs a directory", false, "", false, "", ""},
-        TLineCase{{"-C", "", "a.src", "a.bin"}, kUsage,
-                  "decodesrc: option '-C' needs a directory, not an empty name", false, "", false, "", ""},
+        TLineCase{{"--", "-x.src", "a.bin"}, kRun, "[-x.src][a.bin]"},
+        TLineCase{{"--strict", "--", "--strict", "a.bin"}, kRun, "strict [--strict][a.bin]"},
+        TLineCase{{"-", "a.bin"}, kRun, "[-][a.bin]"},
+        // The link run: every positional argument is a SOURCE.
+        TLineCase{{"-o", "i.bin", "a.src"}, kRun, "o=i.bin [a.src]"},
+        TLineCase{{"a.src", "b.src", "-o", "image.bin"}, kRun, "o=image.bin [a.src][b.src]"},
+        TLineCase{{"--output=i.bin", "--map=i.map", "--base", "b.bin", "@list", "c.src"}, kRun,
+                  "o=i.bin map=i.map base=b.bin [@list][c.src]"},
+        TLineCase{{"--output", "x.bin", "a.src", "-o", "i.bin", "--", "-b.src"}, kRun, "o=i.bin [a.src][-b.src]"},
+        // Too few arguments for the two-argument run: the usage alone.
+        TLineCase{{}, kUsage, ""},
+        TLineCase{{"app.src"}, kUsage, ""},
+        TLineCase{{"-C", "proj", "app.src"}, kUsage, ""},
+        TLineCase{{"--strict", "--", "app.src"}, kUsage, ""},
+        // A bad option, or a missing value, names itself.
+        TLineCase{{"-x", "a.src", "a.bin"}, kUsage, "decodesrc: unknown option '-x'"},
+        TLineCase{{"a.src", "a.bin", "-x"}, kUsage, "decodesrc: unknown option '-x'"},
+        TLineCase{{"--directory"}, kUsage, "decodesrc: option '--directory' needs a directory"},
+        TLineCase{{"-C"}, kUsage, "decodesrc: option '-C' needs a directory"},
+        TLineCase{{"-C", "", "a.src", "a.bin"}, kUsage, "decodesrc: option '-C' needs a directory, not an empty name"},
         TLineCase{{"--directory=", "a.src", "a.bin"}, kUsage,
-                  "decodesrc: option '--directory' needs a directory, not an empty name", false, "", false, "", ""},
-        TLineCase{{"-Cproj", "a.src", "a.bin"}, kUsage, "decodesrc: unknown option '-Cproj'", false, "", false, "",
-                  ""},
-        TLineCase{{"--STRICT", "a.src", "a.bin"}, kUsage, "decodesrc: unknown option '--STRICT'", false, "", false,
-                  "", ""},
-        // Help and version among the options: the first one decides.
-        TLineCase{{"-h"}, kHelp, "", false, "", false, "", ""},
-        TLineCase{{"--strict", "-C", "d", "--help", "a.src", "a.bin"}, kHelp, "", true, "d", true, "", ""},
-        TLineCase{{"--version", "--bad"}, TAction::Version, "", false, "", false, "", ""},
-        TLineCase{{"--bad", "--help"}, kUsage, "decodesrc: unknown option '--bad'", false, "", false, "", ""},
-        // Options lead: after SOURCE, "--help" is the image.
-        TLineCase{{"a.src", "--help"}, kRun, "", false, "", false, "a.src", "--help"}));
+                  "decodesrc: option '--directory' needs a directory, not an empty name"},
+        TLineCase{{"-Cproj", "a.src", "a.bin"}, kUsage, "decodesrc: unknown option '-Cproj'"},
+        TLineCase{{"--STRICT", "a.src", "a.bin"}, kUsage, "decodesrc: unknown option '--STRICT'"},
+        TLineCase{{"a.src", "-o"}, kUsage, "decodesrc: option '-o' needs a file name"},
+        TLineCase{{"--output=", "a.src"}, kUsage, "decodesrc: option '--output' needs a file name, not an empty name"},
+        TLineCase{{"-o", "i.bin", "a.src", "--map"}, kUsage, "decodesrc: option '--map' needs a file name"},
+        TLineCase{{"-o", "i.bin", "a.src", "--base="}, kUsage,
+                  "decodesrc: option '--base' needs a file name, not an empty name"},
+        // What only the link run takes, and the link run without a SOURCE.
+        TLineCase{{"--base", "b.bin", "a.src", "a.bin"}, kUsage,
+                  "decodesrc: option '--base' needs a link run (-o IMAGE)"},
+        TLineCase{{"-o", "i.bin"}, kUsage, "decodesrc: no SOURCE to link into the image"},
+        TLineCase{{"-o", "i.bin", "--"}, kUsage, "decodesrc: no SOURCE to link into the image"},
+        // --help anywhere among the options wins; otherwise the first of
+        // --version and a bad option decides.
+        TLineCase{{"-h"}, kHelp, ""},
+        TLineCase{{"--strict", "-C", "d", "--help", "a.src", "a.bin"}, kHelp, ""},
+        TLineCase{{"--version", "--help"}, kHelp, ""},
+        TLineCase{{"--bad", "--help"}, kHelp, ""},
+        TLineCase{{"a.src", "--help"}, kHelp, ""},
+        TLineCase{{"-o", "--help"}, kUsage, "decodesrc: no SOURCE to link into the image"},
+        TLineCase{{"--", "--help", "a.bin"}, kRun, "[--help][a.bin]"},
+        TLineCase{{"--version", "--bad"}, kVersion, ""},
+        TLineCase{{"--bad", "--version"}, kUsage, "decodesrc: unknown option '--bad'"}));
 
-TEST(CommandLineTest, UsageNamesEveryOptionAndTheExitStatus) {
+TEST(CommandLineTest, UsageNamesEveryOptionBothRunsAndTheExitStatus) {
     const std::string usage = UsageText();
     EXPECT_EQ(usage.substr(0, usage.find('\n')), "usage: decodesrc [OPTION]... SOURCE IMAGE");
-    for (const char* word : {"-C DIR", "--directory DIR", "--directory=DIR", "--strict", "-h, --help", "--version",
-                             "--", "SOURCE", "IMAGE", "BASE.h", "Exit status"}) {
+    for (const char* word : {"-o IMAGE SOURCE...", "-C DIR", "--directory DIR", "--directory=DIR", "-o IMAGE",
+                             "--output IMAGE", "--output=IMAGE", "@FILE", "--map FILE", "--map=FILE", "--base FILE",
+                             "--base=FILE", "--strict", "-h, --help", "--version", "--", "SOURCE", "IMAGE", "BASE.h",
+                             "Exit status"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
+    EXPECT_EQ(std::string(HintText()), "Try 'decodesrc --help' for more information.\n");
 }
 
 }  // namespace

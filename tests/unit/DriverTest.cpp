@@ -51,28 +51,37 @@ private:
     std::thread Holder;
 };
 
-TEST(DriverTest, ARunThatCannotLockTheImageLeavesItAndWritesTheHeader) {
-    TTempDir dir;
-    testsupport::WriteFile(dir / "app.src", kSource);
-    testsupport::WriteFile(dir / "app.bin", "old");
-    testsupport::TConsoleCapture console;
-    int status = -1;
-    {
-        THeldLock other(dir / "app.bin");
-        ASSERT_TRUE(other.Held);
-        TRunLimits limits;
-        limits.LockTimeout = std::chrono::milliseconds(200);
-        status = RunDecodesrc(dir / "decodesrc", {"--strict", "-C", dir.Path(), "app.src", "app.bin"}, limits);
+TEST(DriverTest, ARunThatCannotLockTheImageLeavesItAndWritesTheHeaderUnlessStrict) {
+    // Without --strict the header is still written; with it nothing is.
+    for (const bool strict : {false, true}) {
+        TTempDir dir;
+        testsupport::WriteFile(dir / "app.src", kSource);
+        testsupport::WriteFile(dir / "app.bin", "old");
+        testsupport::TConsoleCapture console;
+        int status = -1;
+        {
+            THeldLock other(dir / "app.bin");
+            ASSERT_TRUE(other.Held);
+            TRunLimits limits;
+            limits.LockTimeout = std::chrono::milliseconds(200);
+            std::vector<std::string> arguments{"-C", dir.Path(), "app.src", "app.bin"};
+            if (strict) arguments.insert(arguments.begin(), "--strict");
+            status = RunDecodesrc(dir / "decodesrc", arguments, limits);
+        }
+        EXPECT_EQ(status, strict ? 1 : 0);
+        EXPECT_EQ(console.Text(),
+                  "-------------------------------\nKVO ZEL7340 compiler tools V1.3\n--- built by decodesrc team ---\n"
+                  "Error 021: Cannot lock '" + (dir / "app.bin") + "'\n"
+                  "Create " + (dir / "app.bin") + "...\nCreate " + (dir / "app.h") + "...\n" +
+                  (strict ? "Nothing written: errors above\n" : "Done\n") + "-------------------------------\n");
+        EXPECT_EQ(testsupport::ReadFile(dir / "app.bin"), "old");
+        if (strict) {
+            EXPECT_EQ(testsupport::ListDir(dir.Path()), "app.bin\napp.src\n");
+        } else {
+            EXPECT_NE(testsupport::ReadFile(dir / "app.h").find("g_abTab[0x0001] _at_ 0x0003;"), std::string::npos);
+            EXPECT_EQ(testsupport::ListDir(dir.Path()), "app.bin\napp.h\napp.src\n");
+        }
     }
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(console.Text(),
-              "-------------------------------\nKVO ZEL7340 compiler tools V1.3\n--- built by decodesrc team ---\n"
-              "Error 021: Cannot lock '" + (dir / "app.bin") + "'\n"
-              "Create " + (dir / "app.bin") + "...\nCreate " + (dir / "app.h") + "...\n"
-              "Done\n-------------------------------\n");
-    EXPECT_EQ(testsupport::ReadFile(dir / "app.bin"), "old");
-    EXPECT_NE(testsupport::ReadFile(dir / "app.h").find("g_abTab[0x0001] _at_ 0x0003;"), std::string::npos);
-    EXPECT_EQ(testsupport::ListDir(dir.Path()), "app.bin\napp.h\napp.src\n");
 }
 
 TEST(DriverTest, TheLockIsFreeAgainAfterARun) {

@@ -1,6 +1,7 @@
 // The header: its lines, number forms and CR LF line ends.
 
 #include "Decodesrcarrayunit.h"
+#include "OutputSet.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,8 @@ struct THeaderRun {
     }
     std::string Write() {
         testsupport::TConsoleCapture console;
-        Decoder.WriteHeader(Dir / "app.h");
+        TOutputSet outputs(false);
+        Decoder.WriteHeader(Dir / "app.h", outputs);
         EXPECT_EQ(console.Text(), "");
         return testsupport::ReadFile(Dir / "app.h");
     }

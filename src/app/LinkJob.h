@@ -1,0 +1,29 @@
+// What one run does, in the terms of the link run: the modules in command
+// order with their sources and headers, the image, the base it starts from
+// and the map. The two-argument run is a link run of one module whose base
+// is the image itself.
+#pragma once
+
+#include "CommandLine.h"
+
+#include <string>
+#include <vector>
+
+struct TModuleFiles {
+    std::string SourcePath;
+    std::string HeaderPath;
+};
+
+struct TLinkJob {
+    bool Link = false;  // a link run: each module's messages follow a Decode line
+    std::vector<TModuleFiles> Modules;
+    std::string ImagePath;
+    std::string BasePath;  // empty: no base
+    std::string MapPath;   // empty: no map
+    bool Strict = false;
+};
+
+// Forms the job of `line` in `directory`. False, with `problem`, for a bad
+// command line: an unreadable @FILE, no SOURCE, two SOURCEs with one header,
+// or an output that names another file of the run.
+bool FormLinkJob(const TCommandLine& line, const std::string& directory, TLinkJob& job, std::string& problem);

@@ -1,0 +1,108 @@
+#include "LinkRun.h"
+
+#include "BinaryImageWriter.h"
+#include "Console.h"
+#include "CrLf.h"
+#include "Decodesrcarrayunit.h"
+#include "FileSystem.h"
+#include "ImageLock.h"
+#include "ImageMap.h"
+#include "OutputSet.h"
+#include "Placement.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr char kRule[] = "-------------------------------\n";
+constexpr char kTitle[] = "KVO ZEL7340 compiler tools V1.3\n";
+constexpr char kCredit[] = "--- built by decodesrc team ---\n";
+
+// Decodes one module as if it began at address 0, unless its start record
+// fixes its address; the index of its declarations is resolved at once, so
+// that only the arrays are kept.
+std::unique_ptr<TDecodeSrc> DecodeModule(const TModuleFiles& files) {
+    auto module = std::make_unique<TDecodeSrc>();
+    module->SrcFileName = files.SourcePath;
+    module->StartAddress = 0;
+    module->Decode();  // failures are reported by its messages; the module then holds what was decoded
+    module->ResolveDeclarations();
+    return module;
+}
+
+TPlacement Place(const std::vector<std::unique_ptr<TDecodeSrc>>& modules, uint32_t baseLength) {
+    std::vector<TModuleLayout> layouts(modules.size());
+    for (size_t m = 0; m < modules.size(); ++m) {
+        layouts[m].Absolute = modules[m]->FixedStart;
+        layouts[m].Address = static_cast<uint32_t>(modules[m]->StartAddress);
+        for (int i = 0; i < modules[m]->Arrays.Count(); ++i) {
+            layouts[m].ArraySizes.push_back(static_cast<uint32_t>(modules[m]->Arrays.Get(i)->Size));
+        }
+    }
+    return PlaceModules(layouts, baseLength);
+}
+
+}  // namespace
+
+int RunLink(const TLinkJob& job, const TRunLimits& limits) {
+    const int errorsBefore = console::NumberedErrors();
+    console::Print("%s%s%s", kRule, kTitle, kCredit);
+
+    // From taking the base's length to replacing the image, no other run
+    // may write the image.
+    TImageLock lock;
+    const bool locked = lock.Acquire(job.ImagePath, limits.LockTimeout);
+    if (!locked) console::Print("Error 021: Cannot lock '%s'\n", job.ImagePath.c_str());
+    const int baseLength = job.BasePath.empty() ? 0 : fs::FileLength(job.BasePath);
+
+    std::vector<std::unique_ptr<TDecodeSrc>> modules;
+    modules.reserve(job.Modules.size());
+    for (const TModuleFiles& files : job.Modules) {
+        if (job.Link) console::Print("Decode %s...\n", files.SourcePath.c_str());
+        modules.push_back(DecodeModule(files));
+    }
+    const TPlacement placement = Place(modules, static_cast<uint32_t>(baseLength));
+    std::vector<const TDecodeSrc*> views;
+    for (size_t m = 0; m < modules.size(); ++m) {
+        modules[m]->MoveTo(static_cast<int>(placement.ModuleAddresses[m]));
+        views.push_back(modules[m].get());
+    }
+
+    // Under --strict every output is prepared first and written only when
+    // the run printed no numbered error.
+    TOutputSet outputs(job.Strict);
+    console::Print("Create %s...\n", job.ImagePath.c_str());
+    // Unlocked, another run may be writing the image: it is left alone.
+    const bool placed = locked && WriteBinary(views, placement, job.ImagePath, job.BasePath, outputs);
+    if (!outputs.IsDeferred()) lock.Release();
+    for (size_t m = 0; m < modules.size(); ++m) {
+        console::Print("Create %s...\n", job.Modules[m].HeaderPath.c_str());
+        modules[m]->WriteHeader(job.Modules[m].HeaderPath, outputs);
+    }
+    if (!job.MapPath.empty()) {
+        console::Print("Create %s...\n", job.MapPath.c_str());
+        const std::string map =
+            ImageMapText(job.ImagePath, job.BasePath, static_cast<uint64_t>(baseLength), views, placement, placed);
+        if (!outputs.WriteUnlessSame(job.MapPath, WithCrLf(map))) {
+            console::Print("Error 018: Cannot write '%s'\n", job.MapPath.c_str());
+        }
+    }
+
+    bool written = true;
+    if (outputs.IsDeferred()) {
+        if (console::NumberedErrors() > errorsBefore) {
+            outputs.Discard();
+            written = false;
+        } else {
+            size_t committed = 0;
+            const std::string failed = outputs.Commit(committed);
+            if (!failed.empty()) console::Print("Error 018: Cannot write '%s'\n", failed.c_str());
+            written = committed > 0 || failed.empty();
+        }
+    }
+    lock.Release();
+    console::Print("%s%s", written ? "Done\n" : "Nothing written: errors above\n", kRule);
+    console::Stream().flush();
+    return job.Strict && console::NumberedErrors() > errorsBefore ? 1 : 0;
+}

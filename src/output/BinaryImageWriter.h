@@ -1,0 +1,25 @@
+// The binary image writer: file offset k holds the byte for address k.
+//
+// The image starts as kImageSize bytes of 0xFF and takes the base's bytes;
+// then every array that fits is patched in at its address, in command order
+// (a later array wins where two overlap). It is written as long as the
+// highest array end or the base, whichever is longer, with the base's bytes
+// beyond kImageSize copied over, and replaces the old image as a whole. An
+// image that already holds exactly these bytes is not written at all.
+#pragma once
+
+#include "Placement.h"
+
+#include <string>
+#include <vector>
+
+class TDecodeSrc;
+class TOutputSet;
+
+// Prints, array by array in command order, Error 019 for an array that does
+// not fit and Error 022 for each earlier array it overlaps. A base that
+// exists but cannot be read gives Error 017: then nothing is placed and the
+// image is not written. `basePath` may be empty (no base). False when the
+// arrays were not placed.
+bool WriteBinary(const std::vector<const TDecodeSrc*>& modules, const TPlacement& placement,
+                 const std::string& imagePath, const std::string& basePath, TOutputSet& outputs);
