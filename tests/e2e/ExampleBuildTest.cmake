@@ -1,7 +1,9 @@
-# Runs the example firmware build (examples/build) as a user would: make -j8,
-# twice with a clean in between, and checks that every array stands in the
-# image at the address its header declares; then a module with an error must
-# fail the build through --strict.
+# Runs the example firmware build (examples/build) as a user would and checks
+# what a linker guarantees: make -j8 twice with a clean in between gives the
+# same image, every array stands at the address its header declares, an edit
+# that keeps every size rewrites no header, a module that grows moves only the
+# floating modules behind it, and an overlap or an error fails the build with
+# --strict and leaves the old outputs.
 #   -DMAKE=<GNU make> -DDECODESRC=<built decodesrc> -DEXAMPLE=<examples/build>
 #   -DWORK=<scratch directory>
 
@@ -13,7 +15,9 @@ file(COPY "${EXAMPLE}/" DESTINATION "${WORK}")
 set(main_arrays g_abVersion=01030007 g_awTimerReload=fffdfffafff4)
 set(tables_arrays g_abSine=80b0daf5fff5dab0804f250a000a254f g_abGamma=0001040b172a4364 g_pbSineMid=@g_abSine+8)
 set(uart_arrays g_abHello=48656c6c6f0a00)
-set(image_length 43)
+set(calib_arrays g_abCalib=5a0010a5)
+set(modules main tables uart calib)
+set(image_length 32516)  # calib ends at 0x7F04
 
 function(build expected_result)
   execute_process(COMMAND "${MAKE}" -j8 "DECODESRC=${DECODESRC}" ${ARGN}
@@ -44,11 +48,11 @@ function(check_image)
   if(NOT length EQUAL image_length)
     message(FATAL_ERROR "the image holds ${length} bytes, not ${image_length}")
   endif()
-  foreach(module main tables uart)
+  foreach(module IN LISTS modules)
     read_addresses(${module})
   endforeach()
   set(seen "")
-  foreach(module main tables uart)
+  foreach(module IN LISTS modules)
     foreach(entry IN LISTS ${module}_arrays)
       string(REPLACE "=" ";" entry "${entry}")
       list(GET entry 0 name)
@@ -81,19 +85,103 @@ function(check_image)
   endif()
 endfunction()
 
+# Reads the image into <var> (hex) and the time stamps of the headers into
+# <var>_<module>.
+function(snapshot var)
+  file(READ "${WORK}/obj/image.bin" image HEX)
+  set(${var} "${image}" PARENT_SCOPE)
+  foreach(module IN LISTS modules)
+    file(TIMESTAMP "${WORK}/obj/${module}.h" time "%s" UTC)
+    set(${var}_${module} "${time}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+function(expect_header_kept before module)
+  file(TIMESTAMP "${WORK}/obj/${module}.h" time "%s" UTC)
+  if(NOT time STREQUAL ${before}_${module})
+    message(FATAL_ERROR "${module}.h was written again")
+  endif()
+endfunction()
+
+function(wait_a_second)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1.1)
+endfunction()
+
+function(replace_in file from to)
+  file(READ "${WORK}/${file}" text)
+  string(REPLACE "${from}" "${to}" edited "${text}")
+  if(edited STREQUAL text)
+    message(FATAL_ERROR "${file} holds no '${from}'")
+  endif()
+  file(WRITE "${WORK}/${file}" "${edited}")
+endfunction()
+
 build(success)
 check_image()
+snapshot(first)
 build(success clean)
 build(success)
 check_image()
+snapshot(second)
+if(NOT first STREQUAL second)
+  message(FATAL_ERROR "two clean builds gave two images")
+endif()
+
+# An edit of one value that keeps every size.
+wait_a_second()
+replace_in(tables.src "017H,02AH,043H,064H" "017H,02AH,043H,065H")
+set(tables_arrays g_abSine=80b0daf5fff5dab0804f250a000a254f g_abGamma=0001040b172a4365 g_pbSineMid=@g_abSine+8)
+build(success)
+check_image()
+foreach(module IN LISTS modules)
+  expect_header_kept(second ${module})
+endforeach()
+snapshot(edited)
+
+# g_abGamma grows by a byte: uart, which floats behind tables, moves; main
+# before it and calib at its fixed address stay.
+wait_a_second()
+replace_in(tables.src "\tDB\t048H\n\tDW\tg_abGamma\n\tDB\t000H,001H,004H,00BH,017H,02AH,043H,065H"
+           "\tDB\t049H\n\tDW\tg_abGamma\n\tDB\t000H,001H,004H,00BH,017H,02AH,043H,065H,07FH")
+set(tables_arrays g_abSine=80b0daf5fff5dab0804f250a000a254f g_abGamma=0001040b172a43657f g_pbSineMid=@g_abSine+8)
+read_addresses(uart)
+set(uart_before ${g_abHello_address})
+build(success)
+check_image()
+read_addresses(uart)
+expect_header_kept(edited main)
+expect_header_kept(edited calib)
+math(EXPR uart_expected "${uart_before} + 1")
+if(NOT g_abHello_address EQUAL uart_expected)
+  message(FATAL_ERROR "uart lies at ${g_abHello_address}, not ${uart_expected}")
+endif()
+snapshot(grown)
+
+# A second fixed module over calib: Error 022 fails the build and every old
+# output stays.
+wait_a_second()
+file(WRITE "${WORK}/clash.src"
+     "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t07F02H\n"
+     "\tDB\t042H\n\tDW\tg_abClash\n\tDB\t001H,002H\n\tEND\n")
+build(failure "MODULES=main tables uart calib clash")
+snapshot(after_clash)
+if(NOT after_clash STREQUAL grown)
+  message(FATAL_ERROR "the failed link changed the image")
+endif()
+foreach(module IN LISTS modules)
+  expect_header_kept(grown ${module})
+endforeach()
+if(EXISTS "${WORK}/obj/clash.h")
+  message(FATAL_ERROR "the failed link wrote a header")
+endif()
 
 # A module whose record holds a value that is no operand.
 file(WRITE "${WORK}/broken.src"
      "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t0FFFFH\n"
      "\tDB\t042H\n\tDW\tg_abBroken\n\tDB\t001H,zz\n\tEND\n")
 build(success clean)
-build(failure "MODULES=main tables uart broken")
-if(EXISTS "${WORK}/obj/broken.h")
-  message(FATAL_ERROR "the failed module left its header behind")
+build(failure "MODULES=main tables uart calib broken")
+if(EXISTS "${WORK}/obj/broken.h" OR EXISTS "${WORK}/obj/image.bin")
+  message(FATAL_ERROR "the failed link left outputs behind")
 endif()
-message(STATUS "example build: every header matches the image; a module with an error fails the build")
+message(STATUS "example build: reproducible, incremental, every header matches the image, errors fail the build")
