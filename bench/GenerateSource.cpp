@@ -4,7 +4,7 @@
 //
 //   decodesrc_bench_gen OUT [--bytes N | --code-lines N] [--records N]
 //                           [--symbols N] [--offsets] [--externs N] [--crlf]
-//                           [--segments-every N]
+//                           [--segments-every N] [--floating]
 //
 // --bytes      code before the segment until the file holds about N bytes
 // --code-lines that many lines of code and comments before the segment
@@ -13,6 +13,7 @@
 // --offsets    write those symbol values as "sym + 05H"
 // --externs    how many arrays get an "extern " line in a comment
 // --crlf       CR LF line ends instead of LF
+// --floating   the start 0FFFFH, so that the run places the module
 // --segments-every  one line of code in N opens a code segment ("RSEG" and
 //              another segment's name), as the compiler does for every function
 
@@ -33,12 +34,14 @@ struct TOptions {
     long long Externs = 0;
     bool CrLf = false;
     long long SegmentsEvery = 0;
+    bool Floating = false;
 };
 
 [[noreturn]] void Usage() {
     std::fprintf(stderr,
                  "usage: decodesrc_bench_gen OUT [--bytes N | --code-lines N] [--records N] [--symbols N]\n"
-                 "                           [--offsets] [--externs N] [--crlf] [--segments-every N]\n");
+                 "                           [--offsets] [--externs N] [--crlf] [--segments-every N]\n"
+                 "                           [--floating]\n");
     std::exit(2);
 }
 
@@ -58,6 +61,7 @@ TOptions Parse(int argc, char** argv) {
         else if (arg == "--externs") options.Externs = number();
         else if (arg == "--crlf") options.CrLf = true;
         else if (arg == "--segments-every") options.SegmentsEvery = number();
+        else if (arg == "--floating") options.Floating = true;
         else if (!options.Out && arg[0] != '-') options.Out = argv[i];
         else Usage();
     }
@@ -120,7 +124,7 @@ int main(int argc, char** argv) {
     line("\tRSEG\t?C_INITSEG");
     line("\tDB\t002H");
     line("\tDW\tg_iStartAddress");
-    line("\tDB\t000H,000H");
+    line(options.Floating ? "\tDW\t0FFFFH" : "\tDB\t000H,000H");
     for (long long i = 0; i < options.Records; ++i) {
         const std::string name = "g_awTab" + std::to_string(i);
         line("\tDB\t042H");

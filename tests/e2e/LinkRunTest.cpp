@@ -3,6 +3,7 @@
 // the same sources, overlaps reported, @FILE lists, and --strict leaving
 // every old file as it was after any error, in both runs.
 
+#include "CrLf.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -61,15 +62,6 @@ std::string Header(const std::string& begin, const std::string& used, const std:
            "\r\n#else          //#ifdef __MAIN__\r\n" + declared + "\r\n#endif         //#ifdef __MAIN__\r\n";
 }
 
-std::string CrLf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 class LinkRunTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -100,7 +92,7 @@ TEST_F(LinkRunTest, PlacesRelocatesAndMapsEveryModule) {
                                                        "unsigned int  xdata g_b2[0x0002] _at_ 0x0014"}));
     EXPECT_EQ(run.Read("c.h"), Header("002c", "0004", {"unsigned char xdata g_c1[0x0002] _at_ 0x002C",
                                                        "unsigned char xdata g_c2[0x0002] _at_ 0x002E"}));
-    EXPECT_EQ(run.Read("i.map"), CrLf("Image map of " + (run / "i.bin") +
+    EXPECT_EQ(run.Read("i.map"), WithCrLf("Image map of " + (run / "i.bin") +
                                       "\n\n"
                                       "Start   End     Size    Name\n"
                                       "0x0000  0x0010  0x0010  free\n"
