@@ -115,14 +115,14 @@ bool TFileReplacer::Write(const void* data, size_t size) {
     return true;
 }
 
-bool TFileReplacer::Finish() {
+bool TFileReplacer::Finish(bool flush) {
     if (Failed || Temporary.empty()) {
         Failed = true;
         Discard();
         return false;
     }
     if (Descriptor < 0) return true;  // finished already
-    const bool synced = SyncFile(Descriptor) == 0;
+    const bool synced = !flush || SyncFile(Descriptor) == 0;
     const bool closed = CloseFile(Descriptor) == 0;
     Descriptor = -1;
     if (!synced || !closed) {
@@ -142,6 +142,42 @@ bool TFileReplacer::Commit() {
     }
     Temporary.clear();
     return true;
+}
+
+bool TFileReplacer::FlushTogether(const std::vector<TFileReplacer*>& files) {
+#if defined(__linux__)
+    // syncfs writes every dirty page of the file system, these files' among
+    // them, with one journal commit instead of one per file.
+    std::vector<dev_t> flushed;
+    for (const TFileReplacer* file : files) {
+        struct stat info;
+        if (file->Temporary.empty() || ::stat(file->Temporary.c_str(), &info) != 0) return false;
+        bool done = false;
+        for (dev_t device : flushed) done = done || device == info.st_dev;
+        if (done) continue;
+        const int fd = ::open(file->Temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool synced = ::syncfs(fd) == 0;
+        ::close(fd);
+        if (!synced) return false;
+        flushed.push_back(info.st_dev);
+    }
+    return true;
+#else
+    for (const TFileReplacer* file : files) {
+        if (file->Temporary.empty()) return false;
+#ifdef _WIN32
+        const int fd = ::_wopen(fs::WidePath(file->Temporary).c_str(), _O_WRONLY | _O_BINARY);
+#else
+        const int fd = ::open(file->Temporary.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+        if (fd < 0) return false;
+        const bool synced = SyncFile(fd) == 0;
+        CloseFile(fd);
+        if (!synced) return false;
+    }
+    return true;
+#endif
 }
 
 void TFileReplacer::Discard() {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 class TFileReplacer {
 public:
@@ -34,8 +35,15 @@ public:
     bool Write(const void* data, size_t size);
 
     // Flushes the temporary file to disk and closes it, keeping only its
-    // name, so that any number of files can wait for their commit.
-    bool Finish();
+    // name, so that any number of files can wait for their commit. With
+    // `flush` false the file is closed unflushed: the caller then flushes it
+    // (FlushTogether) before it commits it.
+    bool Finish(bool flush = true);
+
+    // Flushes the finished temporary files of `files` to disk, together:
+    // one flush of each file system they lie on where the system has it
+    // (Linux), else each file's own. False when any flush fails.
+    static bool FlushTogether(const std::vector<TFileReplacer*>& files);
 
     // Finishes the temporary file if that is still to do, and renames it
     // over the target.

@@ -11,7 +11,8 @@ bool TOutputSet::Write(const std::string& target, const std::function<bool(TFile
         return false;
     }
     if (!Deferred) return file->Commit();
-    if (!file->Finish()) return false;
+    // Flushed with the others at the commit.
+    if (!file->Finish(false)) return false;
     Prepared.push_back(std::move(file));
     return true;
 }
@@ -26,6 +27,14 @@ bool TOutputSet::WriteUnlessSame(const std::string& target, const std::string& b
 std::string TOutputSet::Commit(size_t& committed) {
     committed = 0;
     std::string failed;
+    // No file replaces its target before its bytes are on disk.
+    std::vector<TFileReplacer*> files;
+    for (auto& file : Prepared) files.push_back(file.get());
+    if (!files.empty() && !TFileReplacer::FlushTogether(files)) {
+        failed = files.front()->TargetPath();
+        Prepared.clear();
+        return failed;
+    }
     for (auto& file : Prepared) {
         if (failed.empty() && file->Commit()) {
             ++committed;

@@ -2,9 +2,10 @@
 //
 // Written at once, each file replaces its old one as soon as its bytes are
 // complete (TFileReplacer). Deferred, every file is prepared first: written
-// to its temporary file, flushed to disk and closed, so that only its name
-// is kept. The run then either commits them all, renaming each over its
-// target, or discards them all, and no target is touched. A file whose
+// to its temporary file and closed, so that only its name is kept. The run
+// then either commits them all, flushing them to disk together and then
+// renaming each over its target, or discards them all, and no target is
+// touched. A file whose
 // target already holds the same bytes is never written.
 #pragma once
 
@@ -33,9 +34,10 @@ public:
 
     bool IsDeferred() const { return Deferred; }
 
-    // Renames every prepared file over its target, in the order they were
-    // written, and stops at the first that fails: the ones after it are
-    // discarded. Gives the failed target, or an empty text; `committed`
+    // Flushes every prepared file to disk, then renames each over its
+    // target, in the order they were written, and stops at the first that
+    // fails: the ones after it are discarded (all of them when the flush
+    // fails, which is reported for the first). Gives the failed target, or an empty text; `committed`
     // counts the targets replaced.
     std::string Commit(size_t& committed);
 
