@@ -3,17 +3,12 @@
 #include "FileSystem.h"
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
-struct TFileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
     if (!fs::FileExists(path)) return false;
-    std::unique_ptr<std::FILE, TFileCloser> file(fs::OpenForReading(path));
+    fs::TFile file(fs::OpenForReading(path));
     if (!file) return false;
     std::string text;
     char chunk[64 * 1024];

@@ -15,10 +15,7 @@
 
 namespace {
 
-struct TFileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using TFile = std::unique_ptr<std::FILE, TFileCloser>;
+using fs::TFile;
 
 // Reads up to `size` bytes of the file into `buffer`; false when it cannot
 // be read.

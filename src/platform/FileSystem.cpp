@@ -80,20 +80,18 @@ bool FileHolds(const std::string& path, const std::string& bytes) {
     if (!Stat(path, info) || !IsRegular(info) || static_cast<unsigned long long>(info.st_size) != bytes.size()) {
         return false;
     }
-    std::FILE* file = OpenForReading(path);
+    TFile file(OpenForReading(path));
     if (!file) return false;
     char chunk[64 * 1024];
     size_t offset = 0;
     bool same = true;
     while (same) {
-        const size_t read = std::fread(chunk, 1, sizeof chunk, file);
+        const size_t read = std::fread(chunk, 1, sizeof chunk, file.get());
         if (read == 0) break;
         same = offset + read <= bytes.size() && bytes.compare(offset, read, chunk, read) == 0;
         offset += read;
     }
-    same = same && !std::ferror(file) && offset == bytes.size();
-    std::fclose(file);
-    return same;
+    return same && !std::ferror(file.get()) && offset == bytes.size();
 }
 
 std::string DirectoryOf(const std::string& path) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace fs {
@@ -34,6 +35,12 @@ bool IsReadOnlyDirectory(const std::string& path);
 // Opens the file at `path` for reading its bytes as stored; nullptr when it
 // cannot be opened.
 std::FILE* OpenForReading(const std::string& path);
+
+// A stream that is closed when it goes out of scope.
+struct TFileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using TFile = std::unique_ptr<std::FILE, TFileCloser>;
 
 // True when the regular file at `path` holds exactly `bytes`.
 bool FileHolds(const std::string& path, const std::string& bytes);
