@@ -50,8 +50,8 @@ const char* TWordScan::FindPlainly(const char* from, const char* to) const {
 // last character (or the byte is a CR and the next is no line feed); only the
 // candidates are compared whole. The number of words is a constant of each
 // instance, so that the loop over them unrolls and its vectors stay in
-// registers. SSE2 (16 bytes) is there on every x86-64; AVX2 (32 bytes) where
-// the processor has it.
+// registers. SSE2 (16 bytes) is there on every x86-64 and is required of the
+// 32-bit build; AVX2 (32 bytes) is used where the processor has it.
 template <size_t Count>
 const char* TWordScan::FindSse2(const char* from, const char* to) const {
     __m128i first[Count ? Count : 1];
@@ -81,7 +81,7 @@ const char* TWordScan::FindSse2(const char* from, const char* to) const {
     return FindPlainly(p, to);
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #define DECODESRC_AVX2 1
 
 template <size_t Count>
@@ -136,6 +136,8 @@ const char* TWordScan::FindWith(const char* from, const char* to, TVectors vecto
 
 TWordScan::TVectors TWordScan::Widest() {
 #ifdef DECODESRC_AVX2
+    // A scanner may be built before the runtime has looked at the processor.
+    __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") ? TVectors::Avx2 : TVectors::Sse2;
 #else
     return TVectors::Sse2;

@@ -25,6 +25,10 @@ std::string RandomText(std::mt19937& random, size_t length) {
 }
 
 TEST(WordScanTest, EveryWidthAgreesWithThePlainSearch) {
+#if defined(__x86_64__) || defined(__i386__)
+    // Every x86 build searches with vectors, the 32-bit Windows one too.
+    EXPECT_NE(TWordScan::Widest(), TWordScan::TVectors::None);
+#endif
     std::mt19937 random(1220);
     const TWordScan::TVectors widths[] = {TWordScan::TVectors::None, TWordScan::TVectors::Sse2,
                                           TWordScan::TVectors::Avx2};
