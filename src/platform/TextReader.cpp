@@ -1,5 +1,6 @@
 #include "TextReader.h"
 
+#include "ByteScan.h"
 #include "FileSystem.h"
 
 #include <algorithm>
@@ -97,11 +98,11 @@ bool NeedleAt(const char* p, const char* end, std::initializer_list<std::string_
 size_t CopyWithoutCr(char* to, const char* from, size_t length) {
     char* out = to;
     for (;;) {
-        const void* cr = std::memchr(from, '\r', length);
-        const size_t run = cr ? static_cast<size_t>(static_cast<const char*>(cr) - from) : length;
+        const char* cr = bytescan::Find(from, from + length, '\r');
+        const size_t run = static_cast<size_t>(cr - from);
         std::memcpy(out, from, run);
         out += run;
-        if (!cr) return static_cast<size_t>(out - to);
+        if (run == length) return static_cast<size_t>(out - to);
         from += run + 1;
         length -= run + 1;
     }
@@ -144,8 +145,9 @@ size_t TTextReader::Fill() {
         FileDone = true;
         return 0;
     }
-    if (const void* ctrlZ = std::memchr(fresh, kCtrlZ, added)) {
-        added = static_cast<size_t>(static_cast<const char*>(ctrlZ) - fresh);
+    const char* ctrlZ = bytescan::Find(fresh, fresh + added, kCtrlZ);
+    if (ctrlZ != fresh + added) {
+        added = static_cast<size_t>(ctrlZ - fresh);
         FileDone = true;
     }
     End += added;
@@ -251,8 +253,7 @@ TTextReader::TPass TTextReader::PassOverLines(char* buffer, int count,
                 Begin = static_cast<size_t>(line - Window.data());
                 return TPass::Found;
             }
-            const char* lineEnd =
-                static_cast<const char*>(std::memchr(candidate, '\n', static_cast<size_t>(complete - candidate))) + 1;
+            const char* lineEnd = bytescan::Find(candidate, complete, '\n') + 1;
             if (LineHoldsNeedle(line, lineEnd, count, needles)) {
                 Begin = static_cast<size_t>(line - Window.data());
                 return TPass::Found;

@@ -1,0 +1,15 @@
+// Finds and counts one byte value in a range of text.
+//
+// The searches over whole windows of source text (for a Ctrl-Z, a line feed,
+// a CR) run here rather than in the C library's memchr, which on some
+// Windows runtimes looks at one byte after another.
+#pragma once
+
+#include <cstddef>
+
+namespace bytescan {
+
+// The first `byte` in [from, to), or `to` when there is none.
+const char* Find(const char* from, const char* to, char byte);
+
+}  // namespace bytescan

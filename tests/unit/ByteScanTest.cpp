@@ -1,0 +1,35 @@
+// The search for one byte against a plain loop, at every start and end, so
+// that every step width and the tail are crossed.
+
+#include "ByteScan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+TEST(ByteScanTest, FindAgreesWithAPlainLoop) {
+    std::mt19937 random(2012);
+    for (int round = 0; round < 60; ++round) {
+        std::string text(1 + random() % 200, 'x');
+        // Few hits, so that the long steps run; bytes with the high bit set
+        // too, so that no signed comparison slips in.
+        for (int hit = random() % 4; hit > 0; --hit) text[random() % text.size()] = '\n';
+        for (int other = random() % 6; other > 0; --other) text[random() % text.size()] = static_cast<char>(0x8A);
+        const char* begin = text.data();
+        for (const char byte : {'\n', static_cast<char>(0x8A), '\0'}) {
+            for (size_t from = 0; from <= text.size(); ++from) {
+                for (size_t to = from; to <= text.size(); to += 1 + random() % 3) {
+                    size_t plain = from;
+                    while (plain < to && text[plain] != byte) ++plain;
+                    ASSERT_EQ(bytescan::Find(begin + from, begin + to, byte) - begin, static_cast<ptrdiff_t>(plain))
+                        << "[" << from << ", " << to << ")";
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
