@@ -1,5 +1,6 @@
 #include "FileReplacer.h"
 
+#include "DiskFlush.h"
 #include "FileSystem.h"
 
 #include <cerrno>
@@ -26,7 +27,6 @@ int WriteSome(int fd, const char* data, size_t size) {
     return ::_write(fd, data, chunk);
 }
 int CloseFile(int fd) { return ::_close(fd); }
-int SyncFile(int fd) { return ::_commit(fd); }
 long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 bool RenameOver(const std::string& from, const std::string& to) {
     return MoveFileExW(fs::WidePath(from).c_str(), fs::WidePath(to).c_str(),
@@ -41,7 +41,6 @@ int CreateExclusive(const std::string& path) {
 }
 ssize_t WriteSome(int fd, const char* data, size_t size) { return ::write(fd, data, size); }
 int CloseFile(int fd) { return ::close(fd); }
-int SyncFile(int fd) { return ::fsync(fd); }
 long ProcessId() { return static_cast<long>(::getpid()); }
 bool RenameOver(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
@@ -122,7 +121,7 @@ bool TFileReplacer::Finish(bool flush) {
         return false;
     }
     if (Descriptor < 0) return true;  // finished already
-    const bool synced = !flush || SyncFile(Descriptor) == 0;
+    const bool synced = !flush || diskflush::FlushFile(Descriptor);
     const bool closed = CloseFile(Descriptor) == 0;
     Descriptor = -1;
     if (!synced || !closed) {
@@ -157,7 +156,7 @@ bool TFileReplacer::FlushTogether(const std::vector<TFileReplacer*>& files) {
         if (done) continue;
         const int fd = ::open(file->Temporary.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
-        const bool synced = ::syncfs(fd) == 0;
+        const bool synced = diskflush::FlushFileSystem(fd);
         ::close(fd);
         if (!synced) return false;
         flushed.push_back(info.st_dev);
@@ -172,7 +171,7 @@ bool TFileReplacer::FlushTogether(const std::vector<TFileReplacer*>& files) {
         const int fd = ::open(file->Temporary.c_str(), O_RDONLY | O_CLOEXEC);
 #endif
         if (fd < 0) return false;
-        const bool synced = SyncFile(fd) == 0;
+        const bool synced = diskflush::FlushFile(fd);
         CloseFile(fd);
         if (!synced) return false;
     }
