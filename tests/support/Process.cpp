@@ -8,6 +8,7 @@
 #include <windows.h>
 #else
 #include <csignal>
+#include <grp.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -123,6 +124,10 @@ TStartedProgram::TStartedProgram(const std::string& program, const std::vector<s
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+        if (options.GroupId >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.GroupId)) != 0)) {
+            _exit(126);
+        }
+        if (options.UserId >= 0 && setuid(static_cast<uid_t>(options.UserId)) != 0) _exit(126);
         if (!options.WorkingDir.empty() && chdir(options.WorkingDir.c_str()) != 0) _exit(126);
         if (options.FileSizeLimit > 0) {
             signal(SIGXFSZ, SIG_IGN);
