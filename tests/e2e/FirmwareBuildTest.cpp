@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -213,9 +214,16 @@ TEST(FirmwareBuildTest, BackslashesInImageAndDirectory) {
 }
 
 // Parallel runs: every module with the start 0FFFFH and 16 bytes of its own,
-// all started at once on one image.
-void RunModulesAtOnce(int modules, int rounds) {
+// all started at once on one image. The modules and the image lie in the
+// tool's directory, or in the folder that `spellings` name in several ways,
+// the runs taking the spellings in turn.
+void RunModulesAtOnce(int modules, int rounds, std::vector<std::string> spellings = {}) {
     TToolRun run;
+    const bool ownFolder = spellings.empty();
+    if (ownFolder) spellings.push_back(run.ToolDir());
+    const std::string folder = spellings.front();
+    auto write = [&](const std::string& name, const std::string& bytes) { testsupport::WriteFile(folder + name, bytes); };
+    auto read = [&](const std::string& name) { return testsupport::ReadFile(folder + name); };
     auto data = [](int module, int i) { return static_cast<char>((module * 16 + i * 7 + 1) & 0xFF); };
     auto nameOf = [](int module) {
         char name[16];
@@ -232,25 +240,26 @@ void RunModulesAtOnce(int modules, int rounds) {
         }
         std::string source = Module("0FFFFH", "g_ab" + name, values);
         source.replace(source.find("042H"), 4, "050H");  // a count of 16 bytes
-        run.Write(name + ".src", source);
+        write(name + ".src", source);
     }
-    std::string expectedFiles = testsupport::ExeName() + "\nimage.bin\n";
+    std::string expectedFiles = (ownFolder ? testsupport::ExeName() + "\n" : std::string()) + "image.bin\n";
     for (int m = 0; m < modules; ++m) expectedFiles += nameOf(m) + ".h\n" + nameOf(m) + ".src\n";
 
     for (int round = 0; round < rounds; ++round) {
-        stdfs::remove(run / "image.bin");
+        stdfs::remove(folder + "image.bin");
         std::vector<std::unique_ptr<testsupport::TStartedProgram>> started;
         for (int m = 0; m < modules; ++m) {
-            started.push_back(run.Start({"--strict", "-C", run.ToolDir(), nameOf(m) + ".src", "image.bin"}));
+            const std::string& dir = spellings[static_cast<size_t>(m) % spellings.size()];
+            started.push_back(run.Start({"--strict", "-C", dir, nameOf(m) + ".src", "image.bin"}));
         }
         for (auto& program : started) ASSERT_EQ(program->Wait().ExitCode, 0);
 
-        const std::string image = run.Read("image.bin");
+        const std::string image = read("image.bin");
         ASSERT_EQ(image.size(), static_cast<size_t>(modules) * 16) << "round " << round;
         std::set<unsigned> addresses;
         for (int m = 0; m < modules; ++m) {
             const std::string name = nameOf(m) + ".h";
-            const std::string header = run.Read(name);
+            const std::string header = read(name);
             const size_t at = header.find("_at_ 0x");
             ASSERT_NE(at, std::string::npos) << name;
             const unsigned address = static_cast<unsigned>(std::stoul(header.substr(at + 7, 4), nullptr, 16));
@@ -259,7 +268,7 @@ void RunModulesAtOnce(int modules, int rounds) {
             for (int i = 0; i < 16; ++i) EXPECT_EQ(image[address + i], data(m, i)) << name << " byte " << i;
         }
         EXPECT_EQ(addresses.size(), static_cast<size_t>(modules)) << "every module at an address of its own";
-        EXPECT_EQ(testsupport::ListDir(run.ToolDir()), expectedFiles) << "no file is left behind";
+        EXPECT_EQ(testsupport::ListDir(folder), expectedFiles) << "no file is left behind";
     }
 }
 
@@ -270,5 +279,16 @@ TEST(FirmwareBuildTest, ParallelRunsOnOneImageLoseNothing) {
     RunModulesAtOnce(32, 4);
 #endif
 }
+
+#ifdef _WIN32
+TEST(FirmwareBuildTest, ParallelRunsThroughTwoDriveLettersLoseNothing) {
+    // One folder as two drive letters, mapped by the test's set-up; half of
+    // the runs name it by each.
+    const char* drive = std::getenv("DECODESRC_SECOND_DRIVE");
+    const char* folder = std::getenv("DECODESRC_SECOND_DRIVE_DIR");
+    if (!drive || !folder) GTEST_SKIP() << "no second drive letter mapped";
+    RunModulesAtOnce(8, 2, {std::string(folder) + "\\", std::string(drive) + "\\"});
+}
+#endif
 
 }  // namespace

@@ -1,0 +1,28 @@
+# Maps the drive letter Q: of the wine prefix to the folder DIR, fresh and
+# empty (ACTION=setup), or removes the mapping (ACTION=cleanup). Wine takes a
+# drive letter from a link in the prefix's dosdevices folder.
+if(DEFINED ENV{WINEPREFIX} AND NOT "$ENV{WINEPREFIX}" STREQUAL "")
+  set(prefix "$ENV{WINEPREFIX}")
+else()
+  set(prefix "$ENV{HOME}/.wine")
+endif()
+set(link "${prefix}/dosdevices/q:")
+
+if(ACTION STREQUAL "setup")
+  if(NOT IS_DIRECTORY "${prefix}/dosdevices")
+    message(FATAL_ERROR "no wine prefix at ${prefix}: run wineboot --init first")
+  endif()
+  if(EXISTS "${link}" OR IS_SYMLINK "${link}")
+    file(READ_SYMLINK "${link}" target)
+    if(NOT target STREQUAL DIR)
+      message(FATAL_ERROR "drive Q: of ${prefix} is taken already (${target})")
+    endif()
+    file(REMOVE "${link}")
+  endif()
+  file(REMOVE_RECURSE "${DIR}")
+  file(MAKE_DIRECTORY "${DIR}")
+  file(CREATE_LINK "${DIR}" "${link}" SYMBOLIC)
+else()
+  file(REMOVE "${link}")
+  file(REMOVE_RECURSE "${DIR}")
+endif()
