@@ -53,7 +53,12 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
     // may write the image.
     TImageLock lock;
     const bool locked = lock.Acquire(job.ImagePath, limits.LockTimeout);
-    if (!locked) console::Print("Error 021: Cannot lock '%s'\n", job.ImagePath.c_str());
+    if (!locked) {
+        console::Report(AboutFile(21, job.ImagePath,
+                                  "cannot be locked: another run held the lock for 60 seconds, or the file system "
+                                  "has no locks"),
+                        "Error 021: Cannot lock '%s'\n", job.ImagePath.c_str());
+    }
     const int baseLength = job.BasePath.empty() ? 0 : fs::FileLength(job.BasePath);
 
     std::vector<std::unique_ptr<TDecodeSrc>> modules;
@@ -85,7 +90,7 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
         const std::string map =
             ImageMapText(job.ImagePath, job.BasePath, static_cast<uint64_t>(baseLength), views, placement, placed);
         if (!outputs.WriteUnlessSame(job.MapPath, WithCrLf(map))) {
-            console::Print("Error 018: Cannot write '%s'\n", job.MapPath.c_str());
+            console::ReportCannotWrite(job.MapPath);
         }
     }
 
@@ -97,7 +102,7 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
         } else {
             size_t committed = 0;
             const std::string failed = outputs.Commit(committed);
-            if (!failed.empty()) console::Print("Error 018: Cannot write '%s'\n", failed.c_str());
+            if (!failed.empty()) console::ReportCannotWrite(failed);
             written = committed > 0 || failed.empty();
         }
     }

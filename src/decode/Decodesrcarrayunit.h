@@ -9,6 +9,8 @@
 #include "FileSystem.h"
 #include "FirstIndex.h"
 
+#include "Diagnostic.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +35,7 @@ struct TSymbolValue {
 class TDecodeSrcArray {
 public:
     std::string Name;       // the token after "DW" in its record
+    int NameLine = 0;       // the source line of that token (when lines are counted)
     int Address = 0;        // in external data memory, set through SetAddress
     unsigned char Kind = 0; // bit 0: byte values seen, bit 1: word values seen
     int Size = 0;           // number of data bytes, set through AllocData
@@ -181,11 +184,15 @@ public:
     bool DecodeSegment(TTokenStream& stream);
     bool FindInitSeg(TTokenStream& stream);
     bool ReadArray(TDecodeSrcArray& array, TTokenStream& stream);
-    // Reads `count` bytes of values into `data`; `symbols` receives where
-    // they hold an array's address.
-    bool ScanArrayData(unsigned char* data, int count, TTokenStream& stream, unsigned char& kind,
-                       std::vector<TSymbolValue>& symbols);
+    // Reads `count` bytes of values of the array `name` into `data`;
+    // `symbols` receives where they hold an array's address.
+    bool ScanArrayData(const std::string& name, unsigned char* data, int count, TTokenStream& stream,
+                       unsigned char& kind, std::vector<TSymbolValue>& symbols);
 
 private:
     bool ReadOperand(TTokenStream& stream, std::string_view token, int& value) const;
+    // A message about the source: at the line of the token read last, or
+    // at `line`.
+    TDiagnostic AtToken(int number, const TTokenStream& stream, std::string text) const;
+    TDiagnostic AtLine(int number, int line, std::string text) const;
 };

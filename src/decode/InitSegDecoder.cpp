@@ -21,23 +21,33 @@ constexpr int kCountBits = 0x1F;
 constexpr unsigned char kByteValues = 1;
 constexpr unsigned char kWordValues = 2;
 
-// A value of a record could not be read: which directive, the line, and how
-// far the record had come.
-void ReportScanData(const char* number, const char* line, int stored, int count) {
-    console::Print("Error %s: Scan data ' %s '\n", number, line);
-    console::Print("           Scan data number %d,total number %d\n", stored, count);
+// What was found where something else was expected: the token read last, or
+// the end of the source.
+std::string Found(const TTokenStream& stream) {
+    return stream.SourceEnded ? "the source ended" : "found " + Quoted(stream.Token);
 }
 
 }  // namespace
 
+TDiagnostic TDecodeSrc::AtToken(int number, const TTokenStream& stream, std::string text) const {
+    return AtLine(number, stream.TokenLine, std::move(text));
+}
+
+TDiagnostic TDecodeSrc::AtLine(int number, int line, std::string text) const {
+    return {number, SrcFileName, line, std::move(text)};
+}
+
 bool TDecodeSrc::Decode() {
     if (!fs::FileExists(SrcFileName)) {
-        console::Print("Error 016: File not found '%s'", SrcFileName.c_str());
+        console::Report(AtLine(16, 0, "source file not found"), "Error 016: File not found '%s'",
+                        SrcFileName.c_str());
         return false;
     }
     std::unique_ptr<TTextReader> source = TTextReader::Open(SrcFileName);
+    if (source && console::Style() != TDiagnosticStyle::Classic) source->CountLines();
     if (!source) {
-        console::Print("Error 017: Cannot open '%s'\n", SrcFileName.c_str());
+        console::Report(AtLine(17, 0, "source file cannot be opened for reading"), "Error 017: Cannot open '%s'\n",
+                        SrcFileName.c_str());
         return false;
     }
     // The declaration index is collected in the same pass over the source:
@@ -76,11 +86,15 @@ bool TDecodeSrc::ReadStartAddress(TTokenStream& stream) {
     TDecodeSrcArray start;
     if (!ReadArray(start, stream)) return false;
     if (start.Name != "g_iStartAddress") {
-        console::Print("Error 015: g_iStartAddress not found");
+        console::Report(AtLine(15, start.NameLine, "the first record is " + Quoted(start.Name) +
+                                                       ", expected the start record 'g_iStartAddress'"),
+                        "Error 015: g_iStartAddress not found");
         return false;
     }
     if (start.Size < 2) {
-        console::Print("Error 014: g_iStartAddress needs 2 bytes\n");
+        console::Report(AtLine(14, start.NameLine, "start record 'g_iStartAddress' declares " +
+                                                       std::to_string(start.Size) + " bytes, expected 2"),
+                        "Error 014: g_iStartAddress needs 2 bytes\n");
         return false;
     }
     const unsigned char* data = start.GetData();
@@ -95,7 +109,8 @@ bool TDecodeSrc::ReadStartAddress(TTokenStream& stream) {
 bool TDecodeSrc::FindInitSeg(TTokenStream& stream) {
     for (;;) {
         if (!SkipTo("RSEG", stream)) {
-            console::Print("Error 000: Not found 'RSEG ?C_INITSEG'\n");
+            console::Report(AtLine(0, 0, "no segment 'RSEG ?C_INITSEG' in the source"),
+                            "Error 000: Not found 'RSEG ?C_INITSEG'\n");
             return false;
         }
         if (NextToken(stream) == "?C_INITSEG") return true;
@@ -107,22 +122,27 @@ bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream) {
 
     int first = 0;
     if (!ReadWordValue(stream, first)) {
-        console::Print("Error 002: Check count invalidate ' %s '\n", stream.Line);
+        console::Report(AtToken(2, stream, "expected a record's byte count after 'DB', " + Found(stream)),
+                        "Error 002: Check count invalidate ' %s '\n", stream.Line);
         return false;
     }
     int count = first & kCountBits;
     if ((first & kLongForm) != 0) {
         if (NextToken(stream) != "DB") {
-            console::Print("Error 003: Check count invalidate ' %s '\n", stream.Line);
+            console::Report(AtToken(3, stream, "long byte count: expected 'DB' before its low byte, " + Found(stream)),
+                            "Error 003: Check count invalidate ' %s '\n", stream.Line);
             return false;
         }
         int second = 0;
         if (!ReadWordValue(stream, second)) {
-            console::Print("Error 004: Check count invalidate ' %s '\n", stream.Line);
+            console::Report(AtToken(4, stream, "long byte count: expected its low byte, " + Found(stream)),
+                            "Error 004: Check count invalidate ' %s '\n", stream.Line);
             return false;
         }
         if (second < 0 || second > 0xFF) {
-            console::Print("Error 013: Check count invalidate ' %s '\n", stream.Line);
+            console::Report(AtToken(13, stream, "long byte count: low byte " + Quoted(stream.Token) +
+                                                    " lies outside 0 to 0FFH"),
+                            "Error 013: Check count invalidate ' %s '\n", stream.Line);
             return false;
         }
         count = (count << 8) | second;
@@ -131,22 +151,35 @@ bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream) {
 
     const std::string directive(NextToken(stream));
     if (directive != "DW") {
-        console::Print("Error 005: Check Array Name ' %s ',%s != DW\n", stream.Line, directive.c_str());
+        console::Report(AtToken(5, stream, "expected 'DW' before the array's name, " + Found(stream)),
+                        "Error 005: Check Array Name ' %s ',%s != DW\n", stream.Line, directive.c_str());
         return false;
     }
     array.Name = std::string(NextToken(stream));
+    array.NameLine = stream.TokenLine;
 
     unsigned char kind = 0;
-    if (!ScanArrayData(array.GetData(), count, stream, kind, array.SymbolValues)) {
-        console::Print("Error 020 : Scan %s\n", array.Name.c_str());
+    if (!ScanArrayData(array.Name, array.GetData(), count, stream, kind, array.SymbolValues)) {
+        // At the line of the message it follows.
+        console::Report(AtToken(20, stream, "array " + Quoted(array.Name) + " is refused: its values cannot be read"),
+                        "Error 020 : Scan %s\n", array.Name.c_str());
         return false;
     }
     array.Kind = kind;
     return true;
 }
 
-bool TDecodeSrc::ScanArrayData(unsigned char* data, int count, TTokenStream& stream, unsigned char& kind,
-                               std::vector<TSymbolValue>& symbols) {
+bool TDecodeSrc::ScanArrayData(const std::string& name, unsigned char* data, int count, TTokenStream& stream,
+                               unsigned char& kind, std::vector<TSymbolValue>& symbols) {
+    // A value could not be read: which directive, the line, and how far the
+    // record had come.
+    auto reportScanData = [&](int number, const char* what, int stored) {
+        console::Report(AtToken(number, stream, "array " + Quoted(name) + " declares " + std::to_string(count) +
+                                                    " bytes, its " + what + " value after " + std::to_string(stored) +
+                                                    " cannot be read"),
+                        "Error %03d: Scan data ' %s '\n           Scan data number %d,total number %d\n", number,
+                        stream.Line, stored, count);
+    };
     unsigned char flags = 0;
     int stored = 0;
     while (stored < count) {
@@ -155,7 +188,7 @@ bool TDecodeSrc::ScanArrayData(unsigned char* data, int count, TTokenStream& str
         if (token == "DB" || token == ",") {
             flags |= kByteValues;
             if (!ReadByteValue(stream, value)) {
-                ReportScanData("006", stream.Line, stored, count);
+                reportScanData(6, "byte", stored);
                 return false;
             }
             if (stream.ValueIsSymbol) symbols.push_back({stored, false});
@@ -163,19 +196,25 @@ bool TDecodeSrc::ScanArrayData(unsigned char* data, int count, TTokenStream& str
         } else if (token == "DW") {
             flags |= kWordValues;
             if (!ReadWordValue(stream, value)) {
-                ReportScanData("007", stream.Line, stored, count);
+                reportScanData(7, "word", stored);
                 return false;
             }
             if (stored + 2 > count) {
                 // Only the high byte would fit: refuse rather than drop a byte.
-                console::Print("Error 012: Word value exceeds array size ' %s '\n", stream.Line);
+                console::Report(AtToken(12, stream, "array " + Quoted(name) + " declares " + std::to_string(count) +
+                                                        " bytes, its word value " + Quoted(stream.Token) +
+                                                        " would start at its last byte"),
+                                "Error 012: Word value exceeds array size ' %s '\n", stream.Line);
                 return false;
             }
             if (stream.ValueIsSymbol) symbols.push_back({stored, true});
             data[stored++] = static_cast<unsigned char>((value >> 8) & 0xFF);
             data[stored++] = static_cast<unsigned char>(value & 0xFF);
         } else if (token == "END") {
-            console::Print("Error 011: Unexpected end of file, scan data number %d,total number %d\n", stored, count);
+            console::Report(AtToken(11, stream, "array " + Quoted(name) + " declares " + std::to_string(count) +
+                                                    " bytes, " + (stream.SourceEnded ? "the source ended" : "END came") +
+                                                    " after " + std::to_string(stored)),
+                            "Error 011: Unexpected end of file, scan data number %d,total number %d\n", stored, count);
             return false;
         }
     }

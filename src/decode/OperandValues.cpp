@@ -103,19 +103,28 @@ bool TDecodeSrc::ReadByteValue(TTokenStream& stream, int& value) {
     std::string_view token = NextToken(stream);
     while (token == "," || token == "DB") token = NextToken(stream);
     if (token == "END") {
-        console::Print("Error 008: format error ' %s '\n", stream.Line);
+        console::Report(AtToken(8, stream, stream.SourceEnded ? "expected a byte value, the source ended"
+                                                              : "expected a byte value, found 'END'"),
+                        "Error 008: format error ' %s '\n", stream.Line);
         return false;
     }
     if (ReadOperand(stream, token, value)) return true;
-    console::Print("Error 009: format error ' %s '\n", stream.Line);
+    console::Report(AtToken(9, stream, "expected a byte value (a hex number with H, a quoted character or an "
+                                       "earlier array's name), found " + Quoted(token)),
+                    "Error 009: format error ' %s '\n", stream.Line);
     return false;
 }
 
 bool TDecodeSrc::ReadWordValue(TTokenStream& stream, int& value) {
     const std::string_view token = NextToken(stream);
     if (ReadOperand(stream, token, value)) return true;
-    console::Print("Error 010: format error ' %s ' pos %d\n", stream.Line, stream.Pos);
-    // The second line carries a full-width colon, the two GBK bytes A3 BA.
-    console::Print("           sSect \xA3\xBA%.*s\n", static_cast<int>(token.size()), token.data());
+    // The classic second line carries a full-width colon, the two GBK bytes
+    // A3 BA.
+    console::Report(AtToken(10, stream, stream.SourceEnded ? "expected a value, the source ended"
+                                                           : "expected a value (a hex number with H, a quoted "
+                                                             "character or an earlier array's name), found " +
+                                                                 Quoted(token)),
+                    "Error 010: format error ' %s ' pos %d\n           sSect \xA3\xBA%.*s\n", stream.Line, stream.Pos,
+                    static_cast<int>(token.size()), token.data());
     return false;
 }

@@ -59,19 +59,36 @@ int GetToken(const char* line, std::string_view& token, int& pos) {
     return TokenFound | result;
 }
 
+namespace {
+
+// Hands out a token read from the source on `line`.
+std::string_view Deliver(TTokenStream& stream, std::string_view token, int line) {
+    stream.Token = token;
+    stream.TokenLine = line;
+    stream.SourceEnded = false;
+    return token;
+}
+
+}  // namespace
+
 std::string_view TDecodeSrc::NextToken(TTokenStream& stream) {
     std::string_view token;
     for (;;) {
         const int result = GetToken(stream.Line, token, stream.Pos);
+        const int line = stream.PieceLine;  // before the next line replaces it
         if ((result & EndOfLine) != 0) {
             if (stream.Source.AtEnd()) {
                 stream.TokenEndedLine = (result & TokenFound) != 0;
-                return (result & TokenFound) != 0 ? token : std::string_view("END");
+                if ((result & TokenFound) != 0) return Deliver(stream, token, line);
+                stream.Token = "END";
+                stream.SourceEnded = true;
+                return stream.Token;
             }
             // The next line takes the place of the text the token stands in.
             if ((result & TokenFound) != 0) token = stream.KeepToken(token);
             if (stream.Source.ReadPiece(stream.Line, LineBufferSize) > 0) {
                 stream.Pos = 0;
+                stream.PieceLine = stream.Source.PieceLine();
             } else {
                 // Nothing was read: the old text stays, and none of it is
                 // scanned again.
@@ -80,7 +97,7 @@ std::string_view TDecodeSrc::NextToken(TTokenStream& stream) {
         }
         if ((result & TokenFound) != 0) {
             stream.TokenEndedLine = (result & EndOfLine) != 0;
-            return token;
+            return Deliver(stream, token, line);
         }
     }
 }
@@ -97,14 +114,15 @@ bool TDecodeSrc::SkipTo(std::string_view target, TTokenStream& stream) {
             rest.find("END") == std::string_view::npos) {
             if (!stream.Source.ReadPieceHolding(stream.Line, LineBufferSize, {target, "END"})) {
                 stream.Pos = static_cast<int>(std::strlen(stream.Line));
-                console::Print(":File End\n");
+                console::Classic(":File End\n");
                 return false;
             }
             stream.Pos = 0;
+            stream.PieceLine = stream.Source.PieceLine();
         }
         const std::string_view token = NextToken(stream);
         if (token == "END") {
-            console::Print(":File End\n");
+            console::Classic(":File End\n");
             return false;
         }
         if (token == target) return true;

@@ -46,6 +46,15 @@ struct TTokenStream {
     // Whether the operand read last was an array's name (with its offset),
     // so that its value is an address that moves with the module.
     bool ValueIsSymbol = false;
+    // Where the messages point (when the source counts its lines): the line
+    // that Line holds text of, and the line of the token delivered last
+    // from the source. The "END" given at the source's end is read from no
+    // line: it leaves TokenLine at the token before it, and sets SourceEnded.
+    int PieceLine = 0;
+    int TokenLine = 0;
+    bool SourceEnded = false;
+    // The token delivered last (valid until the next request).
+    std::string_view Token;
     // Keeps a token of the line in a buffer of its own, so that it outlives
     // the line, and gives that copy.
     std::string_view KeepToken(std::string_view token) {

@@ -68,7 +68,8 @@ bool WriteBinary(const std::vector<const TDecodeSrc*>& modules, const TPlacement
     size_t loaded = 0;
     if (!basePath.empty() && fs::FileExists(basePath) && !LoadBase(basePath, buffer.data(), buffer.size(), loaded)) {
         // Its bytes could not be carried over, so no image is made from it.
-        console::Print("Error 017: Cannot open '%s'\n", basePath.c_str());
+        console::Report(AboutFile(17, basePath, "cannot be opened for reading, so no array is placed"),
+                        "Error 017: Cannot open '%s'\n", basePath.c_str());
         return false;
     }
 
@@ -85,8 +86,12 @@ bool WriteBinary(const std::vector<const TDecodeSrc*>& modules, const TPlacement
         const TArrayPlace& place = placement.Arrays[index];
         const uint32_t end = place.Address + place.Size;
         if (!place.Fits) {
-            console::Print("Error 019: Array '%s' 0x%04X..0x%04X exceeds image size 0x8000\n", array.Name.c_str(),
-                           place.Address, end);
+            const TDecodeSrc& module = *modules[place.Module];
+            console::Report({19, module.SrcFileName, array.NameLine,
+                             "array " + Quoted(array.Name) + " at " + Address(place.Address) + ".." + Address(end) +
+                                 " exceeds the image size 0x8000"},
+                            "Error 019: Array '%s' 0x%04X..0x%04X exceeds image size 0x8000\n", array.Name.c_str(),
+                            place.Address, end);
             continue;
         }
         if (place.Size > 0) std::memcpy(buffer.data() + place.Address, array.GetData(), place.Size);
@@ -94,10 +99,16 @@ bool WriteBinary(const std::vector<const TDecodeSrc*>& modules, const TPlacement
         for (; overlap != placement.Overlaps.end() && overlap->Later == index; ++overlap) {
             const TDecodeSrcArray& other = *arrays[overlap->Earlier];
             const TArrayPlace& otherPlace = placement.Arrays[overlap->Earlier];
-            console::Print("Error 022: Array '%s' 0x%04X..0x%04X of '%s' overlaps '%s' 0x%04X..0x%04X of '%s'\n",
-                           array.Name.c_str(), place.Address, end, modules[place.Module]->SrcFileName.c_str(),
-                           other.Name.c_str(), otherPlace.Address, otherPlace.Address + otherPlace.Size,
-                           modules[otherPlace.Module]->SrcFileName.c_str());
+            const uint32_t otherEnd = otherPlace.Address + otherPlace.Size;
+            const std::string& source = modules[place.Module]->SrcFileName;
+            const std::string& otherSource = modules[otherPlace.Module]->SrcFileName;
+            console::Report({22, source, array.NameLine,
+                             "array " + Quoted(array.Name) + " at " + Address(place.Address) + ".." + Address(end) +
+                                 " overlaps " + Quoted(other.Name) + " at " + Address(otherPlace.Address) + ".." +
+                                 Address(otherEnd) + " of " + Quoted(otherSource)},
+                            "Error 022: Array '%s' 0x%04X..0x%04X of '%s' overlaps '%s' 0x%04X..0x%04X of '%s'\n",
+                            array.Name.c_str(), place.Address, end, source.c_str(), other.Name.c_str(),
+                            otherPlace.Address, otherEnd, otherSource.c_str());
         }
     }
 
@@ -114,6 +125,6 @@ bool WriteBinary(const std::vector<const TDecodeSrc*>& modules, const TPlacement
                    return out.Write(data, size);
                });
     });
-    if (!written) console::Print("Error 018: Cannot write '%s'\n", imagePath.c_str());
+    if (!written) console::ReportCannotWrite(imagePath);
     return true;
 }

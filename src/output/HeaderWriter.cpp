@@ -89,6 +89,6 @@ std::string TDecodeSrc::HeaderText() {
 
 void TDecodeSrc::WriteHeader(const std::string& headerPath, TOutputSet& outputs) {
     if (!outputs.WriteUnlessSame(headerPath, HeaderText())) {
-        console::Print("Error 018: Cannot write '%s'\n", headerPath.c_str());
+        console::ReportCannotWrite(headerPath);
     }
 }

@@ -1,7 +1,7 @@
 // Finds and counts one byte value in a range of text.
 //
 // The searches over whole windows of source text (for a Ctrl-Z, a line feed,
-// a CR) run here rather than in the C library's memchr, which on some
+// a CR) and the count of their line feeds run here rather than in the C library's memchr, which on some
 // Windows runtimes looks at one byte after another.
 #pragma once
 
@@ -11,5 +11,8 @@ namespace bytescan {
 
 // The first `byte` in [from, to), or `to` when there is none.
 const char* Find(const char* from, const char* to, char byte);
+
+// How many bytes of [from, to) are `byte`.
+size_t Count(const char* from, const char* to, char byte);
 
 }  // namespace bytescan

@@ -2,15 +2,39 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
 
+
 namespace console {
 namespace {
+// The console's state: where its two streams go, the style of its numbered
+// messages and how many it has reported.
 std::ostream* current = nullptr;
-int numberedErrors = 0;  // what has been printed: the console's one other fact
+std::ostream* currentErrors = nullptr;
+TDiagnosticStyle style = TDiagnosticStyle::Classic;
+int numberedErrors = 0;
+
+void WriteFormatted(std::ostream& stream, const char* format, va_list args) {
+    char small[1024];
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(small, sizeof small, format, args);
+    if (length < 0) {
+        va_end(again);
+        return;
+    }
+    if (static_cast<size_t>(length) < sizeof small) {
+        stream.write(small, length);
+    } else {
+        std::string large(static_cast<size_t>(length) + 1, '\0');
+        std::vsnprintf(&large[0], large.size(), format, again);
+        stream.write(large.data(), length);
+    }
+    va_end(again);
 }
+
+}  // namespace
 
 std::ostream& Stream() { return current ? *current : std::cout; }
 
@@ -20,29 +44,52 @@ std::ostream* Redirect(std::ostream* stream) {
     return previous;
 }
 
+std::ostream& ErrorStream() { return currentErrors ? *currentErrors : std::cerr; }
+
+std::ostream* RedirectErrors(std::ostream* stream) {
+    std::ostream* previous = currentErrors;
+    currentErrors = stream;
+    return previous;
+}
+
+void SetStyle(TDiagnosticStyle newStyle) { style = newStyle; }
+TDiagnosticStyle Style() { return style; }
+
 int NumberedErrors() { return numberedErrors; }
 
 void Print(const char* format, ...) {
-    if (std::strncmp(format, "Error ", 6) == 0) ++numberedErrors;
-    char small[1024];
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(small, sizeof small, format, args);
+    WriteFormatted(Stream(), format, args);
     va_end(args);
-    if (length < 0) {
-        va_end(again);
+}
+
+void Report(const TDiagnostic& diagnostic, const char* classicFormat, ...) {
+    ++numberedErrors;
+    if (style == TDiagnosticStyle::Classic) {
+        va_list args;
+        va_start(args, classicFormat);
+        WriteFormatted(Stream(), classicFormat, args);
+        va_end(args);
         return;
     }
-    if (static_cast<size_t>(length) < sizeof small) {
-        Stream().write(small, length);
-    } else {
-        std::string large(static_cast<size_t>(length) + 1, '\0');
-        std::vsnprintf(&large[0], large.size(), format, again);
-        Stream().write(large.data(), length);
-    }
-    va_end(again);
+    // Flushed first, so that a log that merges both streams keeps the order.
+    Stream().flush();
+    ErrorStream() << DiagnosticLine(style, diagnostic) << '\n';
+    ErrorStream().flush();
+}
+
+void ReportCannotWrite(const std::string& path) {
+    Report(AboutFile(18, path, "cannot be written; the old file is kept as it was"), "Error 018: Cannot write '%s'\n",
+           path.c_str());
+}
+
+void Classic(const char* format, ...) {
+    if (style != TDiagnosticStyle::Classic) return;
+    va_list args;
+    va_start(args, format);
+    WriteFormatted(Stream(), format, args);
+    va_end(args);
 }
 
 }  // namespace console

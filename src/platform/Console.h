@@ -3,7 +3,13 @@
 // Messages are written to standard output as the platform's text mode writes
 // them ("\n" becomes CR LF on Windows). Tests point the stream at a string
 // buffer to compare the output byte for byte.
+//
+// Numbered messages (Report) are written in the run's diagnostic style: the
+// classic lines on standard output, or, in the gnu or msvc style, one line
+// each on standard error, so that standard output keeps the progress lines.
 #pragma once
+
+#include "Diagnostic.h"
 
 #include <ostream>
 
@@ -16,15 +22,41 @@ std::ostream& Stream();
 // returns the previous stream.
 std::ostream* Redirect(std::ostream* stream);
 
-// printf-style formatting of one message; the bytes of every argument are
-// written unchanged. A format that begins with "Error " is a numbered error
-// message and is counted.
+// The stream of the styled numbered messages; standard error unless
+// redirected.
+std::ostream& ErrorStream();
+std::ostream* RedirectErrors(std::ostream* stream);
+
+// The style of the numbered messages (Classic unless set).
+void SetStyle(TDiagnosticStyle style);
+TDiagnosticStyle Style();
+
+// printf-style formatting of one progress line; the bytes of every argument
+// are written unchanged.
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
 void Print(const char* format, ...);
 
-// How many numbered error messages have been printed so far.
+// A numbered message, counted: in the classic style the text of
+// `classicFormat` (its lines as they always read) on the console stream;
+// otherwise, after the console stream is flushed, the one line of
+// `diagnostic` on the error stream.
+#if defined(__GNUC__)
+__attribute__((format(printf, 2, 3)))
+#endif
+void Report(const TDiagnostic& diagnostic, const char* classicFormat, ...);
+
+// Error 018 for the file at `path`.
+void ReportCannotWrite(const std::string& path);
+
+// A line that only the classic style shows (":File End").
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+void Classic(const char* format, ...);
+
+// How many numbered error messages have been reported so far.
 int NumberedErrors();
 
 // Restores the previous stream when it goes out of scope.
@@ -37,6 +69,18 @@ public:
 
 private:
     std::ostream* Previous;
+};
+
+// Sets the style for a scope and restores the previous one.
+class TStyleScope {
+public:
+    explicit TStyleScope(TDiagnosticStyle style) : Previous(Style()) { SetStyle(style); }
+    ~TStyleScope() { SetStyle(Previous); }
+    TStyleScope(const TStyleScope&) = delete;
+    TStyleScope& operator=(const TStyleScope&) = delete;
+
+private:
+    TDiagnosticStyle Previous;
 };
 
 }  // namespace console

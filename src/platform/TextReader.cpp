@@ -129,9 +129,22 @@ void TTextReader::ReportIfWatched(const char* piece, size_t length) {
     if (WatchSink && HoldsBeforeNul(std::string_view(piece, length), WatchWord)) WatchSink(piece);
 }
 
+int TTextReader::LineAt(size_t at) {
+    LineFeeds += bytescan::Count(Window.data() + CountedTo, Window.data() + at, '\n');
+    CountedTo = at;
+    const unsigned long long line = LineFeeds + 1;
+    return line > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(line);
+}
+
 size_t TTextReader::Fill() {
     if (FileDone) return 0;
     if (Begin > 0) {
+        // The bytes before Begin leave the window: their line feeds are
+        // counted first.
+        if (Counting) {
+            LineAt(Begin);
+            CountedTo = 0;
+        }
         std::memmove(Window.data(), Window.data() + Begin, End - Begin);
         End -= Begin;
         CompleteEnd = CompleteEnd > Begin ? CompleteEnd - Begin : 0;
@@ -165,6 +178,7 @@ int TTextReader::ReadPiece(char* buffer, int count) {
             Eof = true;
             break;
         }
+        if (Counting && stored == 0) LastPieceLine = LineAt(Begin);
         // As many raw bytes as could still fit (each gives at most one
         // character), up to and including a line feed; their CRs dropped.
         const char* p = Window.data() + Begin;

@@ -64,6 +64,15 @@ public:
     // The open file.
     std::FILE* File() const { return Stream; }
 
+    // From now on counts the line feeds read and passed over, so that
+    // PieceLine can tell where a piece began. Every line feed up to the end
+    // (or a Ctrl-Z) counts, also one after a NUL; a CR never ends a line.
+    void CountLines() { Counting = true; }
+    // The line, from 1, on which the piece delivered last begins (a piece of
+    // a long line lies on that line); 0 before the first piece or when lines
+    // are not counted.
+    int PieceLine() const { return LastPieceLine; }
+
 private:
     enum class TPass { Found, Piecewise, End };
 
@@ -84,6 +93,9 @@ private:
     // The cleaned text of the raw bytes [from, to) in `Cleaned`.
     void Clean(const char* from, const char* to);
     void ReportIfWatched(const char* piece, size_t length);
+    // The line of window position `at` (not before any position asked for
+    // earlier): the line feeds up to it are counted once.
+    int LineAt(size_t at);
 
     std::FILE* Stream;
     std::vector<char> Window;
@@ -97,4 +109,8 @@ private:
     TPieceSink WatchSink;
     std::string Cleaned;       // scratch for one cleaned line
     TWordScan Scan;            // the search of the last ReadPieceHolding
+    bool Counting = false;
+    unsigned long long LineFeeds = 0;  // in the file before window position CountedTo
+    size_t CountedTo = 0;
+    int LastPieceLine = 0;
 };

@@ -10,6 +10,25 @@
 
 namespace {
 
+TEST(ByteScanTest, CountAgreesWithAPlainLoop) {
+    // Long texts too, so that the sums of more than 255 blocks are crossed.
+    std::mt19937 random(2013);
+    for (const size_t length : {0, 1, 15, 16, 17, 100, 4080, 4096, 4111, 70000}) {
+        std::string text(length, 'x');
+        for (char& c : text) {
+            if (random() % 3 == 0) c = '\n';
+        }
+        if (length == 70000) text.assign(length, '\n');  // every lane at its limit
+        const char* begin = text.data();
+        for (const size_t from : {size_t{0}, size_t{1}, length / 3}) {
+            if (from > length) continue;
+            size_t plain = 0;
+            for (size_t i = from; i < length; ++i) plain += text[i] == '\n';
+            EXPECT_EQ(bytescan::Count(begin + from, begin + length, '\n'), plain) << length << " from " << from;
+        }
+    }
+}
+
 TEST(ByteScanTest, FindAgreesWithAPlainLoop) {
     std::mt19937 random(2012);
     for (int round = 0; round < 60; ++round) {
