@@ -43,6 +43,10 @@ constexpr char kUsage[] =
     "               base, every module and array, and the free space lie\n"
     "  --strict     write nothing unless the run printed no numbered error;\n"
     "               exit with 1 when it printed one\n"
+    "  --diagnostics STYLE, --diagnostics=STYLE\n"
+    "               write every numbered message to standard error as one line\n"
+    "               that editors and IDEs read, STYLE gnu (FILE:LINE: error:\n"
+    "               TEXT [NNN]) or msvc (FILE(LINE): error NNN: TEXT)\n"
     "  -h, --help   show this text and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of the options\n"
@@ -65,6 +69,7 @@ const TValueOption kValueOptions[] = {
     {"-o", "--output", "a file name"},
     {nullptr, "--map", "a file name"},
     {nullptr, "--base", "a file name"},
+    {nullptr, "--diagnostics", "a style, gnu or msvc"},
 };
 
 std::string* ValueOf(TCommandLine& line, const std::string& longName) {
@@ -76,6 +81,7 @@ std::string* ValueOf(TCommandLine& line, const std::string& longName) {
         line.Link = true;
         return &line.Output;
     }
+    if (longName == "--diagnostics") return &line.Diagnostics;
     if (longName == "--map") {
         line.HasMap = true;
         return &line.Map;
@@ -142,6 +148,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         const std::string name = argument.compare(0, 2, "--") == 0 ? option->Long : argument;
         if (!hasValue) {
             if (!decided) problem = "option '" + name + "' needs " + option->What;
+            continue;
+        }
+        const bool style = std::string(option->Long) == "--diagnostics";
+        if (style && value != "gnu" && value != "msvc") {
+            if (!decided) problem = "option '" + name + "' needs " + option->What + ", not '" + value + "'";
             continue;
         }
         if (value.empty()) {

@@ -34,6 +34,8 @@ struct TCommandLine {
     bool Link = false;
     std::string Output;
     std::vector<std::string> Sources;
+    // --diagnostics STYLE: "gnu" or "msvc"; empty for the classic messages.
+    std::string Diagnostics;
     // --map FILE, --base FILE.
     bool HasMap = false;
     std::string Map;

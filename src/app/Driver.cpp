@@ -36,6 +36,10 @@ int RunDecodesrc(const std::string& executablePath, const std::vector<std::strin
             break;
     }
 
+    // The messages' style for this run alone (tests run many in one process).
+    const console::TStyleScope style(line.Diagnostics == "gnu"    ? TDiagnosticStyle::Gnu
+                                     : line.Diagnostics == "msvc" ? TDiagnosticStyle::Msvc
+                                                                  : TDiagnosticStyle::Classic);
     const std::string directory =
         line.HasDirectory ? OptionDirectory(line.Directory) : ExecutableDirectory(executablePath);
     TLinkJob job;

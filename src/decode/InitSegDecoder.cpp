@@ -92,8 +92,8 @@ bool TDecodeSrc::ReadStartAddress(TTokenStream& stream) {
         return false;
     }
     if (start.Size < 2) {
-        console::Report(AtLine(14, start.NameLine, "start record 'g_iStartAddress' declares " +
-                                                       std::to_string(start.Size) + " bytes, expected 2"),
+        console::Report(AtLine(14, start.NameLine, "start record 'g_iStartAddress' holds " +
+                                                       std::to_string(start.Size) + " of the 2 bytes it needs"),
                         "Error 014: g_iStartAddress needs 2 bytes\n");
         return false;
     }

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "FileSystem.h"
+#include "ImageLock.h"
 #include "ProgramPath.h"
 
 #include <atomic>
@@ -140,6 +141,32 @@ std::string ConsoleText(const std::string& text) {
 #else
     return text;
 #endif
+}
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+THeldLock::THeldLock(const std::string& image)
+    : Holder([this, image] {
+          TImageLock lock;
+          std::unique_lock<std::mutex> guard(Mutex);
+          Held = lock.Acquire(image, std::chrono::seconds(5));
+          Taken = true;
+          Changed.notify_all();
+          Changed.wait(guard, [this] { return Done; });
+      }) {
+    std::unique_lock<std::mutex> guard(Mutex);
+    Changed.wait(guard, [this] { return Taken; });
+}
+
+THeldLock::~THeldLock() {
+    {
+        std::lock_guard<std::mutex> guard(Mutex);
+        Done = true;
+    }
+    Changed.notify_all();
+    Holder.join();
 }
 
 }  // namespace testsupport

@@ -3,8 +3,11 @@
 
 #include "Console.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace testsupport {
 
@@ -36,15 +39,40 @@ void SetWritable(const std::string& path, bool writable);
 // The directory of the running test executable, with its separator.
 std::string ExecutableDir();
 
-// Collects everything printed to the console while it lives.
+// Collects everything printed to the console while it lives: the console
+// stream, and the error stream of the styled messages.
 class TConsoleCapture {
 public:
-    TConsoleCapture() : Redirect(Buffer) {}
+    TConsoleCapture() : Redirect(Buffer), PreviousErrors(console::RedirectErrors(&Errors)) {}
+    ~TConsoleCapture() { console::RedirectErrors(PreviousErrors); }
+    TConsoleCapture(const TConsoleCapture&) = delete;
+    TConsoleCapture& operator=(const TConsoleCapture&) = delete;
     std::string Text() const { return Buffer.str(); }
+    std::string ErrorText() const { return Errors.str(); }
 
 private:
     std::ostringstream Buffer;
+    std::ostringstream Errors;
     console::TRedirect Redirect;
+    std::ostream* PreviousErrors;
+};
+
+// Holds the lock of an image on a thread of its own, as another run would,
+// while it lives.
+class THeldLock {
+public:
+    explicit THeldLock(const std::string& image);
+    ~THeldLock();
+    THeldLock(const THeldLock&) = delete;
+    THeldLock& operator=(const THeldLock&) = delete;
+    bool Held = false;
+
+private:
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Taken = false;
+    bool Done = false;
+    std::thread Holder;
 };
 
 // While it lives the tool cannot read the file at `path`: on Windows it is

@@ -2,14 +2,9 @@
 // the exit status with --strict.
 
 #include "Driver.h"
-#include "ImageLock.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -18,38 +13,7 @@ using testsupport::TTempDir;
 const std::string kSource =
     "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t0FFFFH\n\tDB\t041H\n\tDW\tg_abTab\n\tDB\t0A1H\n";
 
-// Holds the lock of an image on a thread of its own, as another run would.
-class THeldLock {
-public:
-    explicit THeldLock(const std::string& image)
-        : Holder([this, image] {
-              TImageLock lock;
-              std::unique_lock<std::mutex> guard(Mutex);
-              Held = lock.Acquire(image, std::chrono::seconds(5));
-              Taken = true;
-              Changed.notify_all();
-              Changed.wait(guard, [this] { return Done; });
-          }) {
-        std::unique_lock<std::mutex> guard(Mutex);
-        Changed.wait(guard, [this] { return Taken; });
-    }
-    ~THeldLock() {
-        {
-            std::lock_guard<std::mutex> guard(Mutex);
-            Done = true;
-        }
-        Changed.notify_all();
-        Holder.join();
-    }
-    bool Held = false;
-
-private:
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    bool Taken = false;
-    bool Done = false;
-    std::thread Holder;
-};
+using testsupport::THeldLock;
 
 TEST(DriverTest, ARunThatCannotLockTheImageLeavesItAndWritesTheHeaderUnlessStrict) {
     // Without --strict the header is still written; with it nothing is.

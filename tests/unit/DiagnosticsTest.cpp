@@ -1,0 +1,230 @@
+// --diagnostics=gnu|msvc: every numbered message as one line on standard
+// error that points at its file and line, in both styles; standard output
+// keeps the progress lines.
+
+#include "Driver.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using testsupport::TTempDir;
+
+// The start record, lines 1 to 4.
+const std::string kStart = "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t0FFFFH\n";
+
+const char kByteValue[] =
+    "expected a byte value (a hex number with H, a quoted character or an earlier array's name), found ";
+const char kValue[] = "expected a value (a hex number with H, a quoted character or an earlier array's name), found ";
+
+// One expected message; File names a file of the run: "SRC" (app.src),
+// "IMAGE" (app.bin), "OTHER" (other.src), or a path below the directory.
+struct TExpected {
+    int Number;
+    std::string File;
+    int Line;
+    std::string Text;
+};
+
+struct TCase {
+    std::string What;
+    std::string Source;  // app.src; no file when empty
+    std::vector<TExpected> Messages;
+    // Runs before the tool, and may hold something (a lock, an open file)
+    // for as long as the run lasts; the arguments come after the options.
+    std::function<std::shared_ptr<void>(const TTempDir&)> Setup = nullptr;
+    std::vector<std::string> Arguments = {"app.src", "app.bin"};
+};
+
+std::string LongLine(const std::string& head, const std::string& repeated, int times, const std::string& tail) {
+    std::string line = head;
+    for (int i = 0; i < times; ++i) line += repeated;
+    return line + tail;
+}
+
+std::vector<TCase> Cases() {
+    const std::string badByte = "\tDB\t044H\n\tDW\tg_ab\n\tDB\t01H\n\tDB\tZZZ\n\tEND\n";  // ZZZ on line 8
+    const std::vector<TExpected> badByteAt8 = {
+        {9, "SRC", 8, kByteValue + std::string("'ZZZ'")},
+        {6, "SRC", 8, "array 'g_ab' declares 4 bytes, its byte value after 1 cannot be read"},
+        {20, "SRC", 8, "array 'g_ab' is refused: its values cannot be read"}};
+    std::vector<TCase> cases = {
+        {"no segment: no line", "\tCSEG\n\tDB\t01H\n\tEND\n",
+         {{0, "SRC", 0, "no segment 'RSEG ?C_INITSEG' in the source"}}},
+        {"a bad byte value that ended its line", kStart + badByte, badByteAt8},
+        {"a bad count", kStart + "\tDB\tZZZ\n\tDW\tg_ab\n",
+         {{10, "SRC", 5, kValue + std::string("'ZZZ'")},
+          {2, "SRC", 5, "expected a record's byte count after 'DB', found 'ZZZ'"}}},
+        {"a long count without DB", kStart + "\tDB\t021H\n\tDW\tg_ab\n",
+         {{3, "SRC", 6, "long byte count: expected 'DB' before its low byte, found 'DW'"}}},
+        {"a long count with a bad low byte", kStart + "\tDB\t021H\n\tDB\tQQ\n",
+         {{10, "SRC", 6, kValue + std::string("'QQ'")},
+          {4, "SRC", 6, "long byte count: expected its low byte, found 'QQ'"}}},
+        {"a long count's low byte too large", kStart + "\tDB\t020H\n\tDB\t0100H\n",
+         {{13, "SRC", 6, "long byte count: low byte '0100H' lies outside 0 to 0FFH"}}},
+        {"no DW before the name", kStart + "\tDB\t041H\n\tDB\t01H\n",
+         {{5, "SRC", 6, "expected 'DW' before the array's name, found 'DB'"}}},
+        {"a bad word value", kStart + "\tDB\t042H\n\tDW\tg_aw\n\tDW\t0Q1H\n\tEND\n",
+         {{10, "SRC", 7, kValue + std::string("'0Q1H'")},
+          {7, "SRC", 7, "array 'g_aw' declares 2 bytes, its word value after 0 cannot be read"},
+          {20, "SRC", 7, "array 'g_aw' is refused: its values cannot be read"}}},
+        {"END where a byte value was expected", kStart + "\tDB\t042H\n\tDW\tg_ab\n\tDB\t01H,\n\n\tEND\n",
+         {{8, "SRC", 9, "expected a byte value, found 'END'"},
+          {6, "SRC", 9, "array 'g_ab' declares 2 bytes, its byte value after 1 cannot be read"},
+          {20, "SRC", 9, "array 'g_ab' is refused: its values cannot be read"}}},
+        {"the source ended where a byte value was expected", kStart + "\tDB\t042H\n\tDW\tg_ab\n\tDB\t01H,\n\n",
+         {{8, "SRC", 7, "expected a byte value, the source ended"},
+          {6, "SRC", 7, "array 'g_ab' declares 2 bytes, its byte value after 1 cannot be read"},
+          {20, "SRC", 7, "array 'g_ab' is refused: its values cannot be read"}}},
+        {"END inside a record", kStart + "\tDB\t043H\n\tDW\tg_ab\n\tDB\t01H\n\tEND\n",
+         {{11, "SRC", 8, "array 'g_ab' declares 3 bytes, END came after 1"},
+          {20, "SRC", 8, "array 'g_ab' is refused: its values cannot be read"}}},
+        {"no final line feed", kStart + "\tDB\t043H\n\tDW\tg_ab\n\tDB\t01H",
+         {{11, "SRC", 7, "array 'g_ab' declares 3 bytes, the source ended after 1"},
+          {20, "SRC", 7, "array 'g_ab' is refused: its values cannot be read"}}},
+        {"a Ctrl-Z ends the source", kStart + "\tDB\t043H\n\tDW\tg_ab\n\tDB\t01H\n\n\x1A\n\tDB\t02H\n\tEND\n",
+         {{11, "SRC", 7, "array 'g_ab' declares 3 bytes, the source ended after 1"},
+          {20, "SRC", 7, "array 'g_ab' is refused: its values cannot be read"}}},
+        {"a word value at the last byte", kStart + "\tDB\t043H\n\tDW\tg_ab\n\tDB\t01H,02H\n\tDW\t0304H\n",
+         {{12, "SRC", 8, "array 'g_ab' declares 3 bytes, its word value '0304H' would start at its last byte"},
+          {20, "SRC", 8, "array 'g_ab' is refused: its values cannot be read"}}},
+        {"a short start record: the line of its name", "\tRSEG\t?C_INITSEG\n\tDB\t001H\n\n\tDW\tg_iStartAddress\n\tDB\t00H\n",
+         {{14, "SRC", 4, "start record 'g_iStartAddress' holds 1 of the 2 bytes it needs"}}},
+        {"no start record: the line of the first name", "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStart\n\tDW\t0FFFFH\n",
+         {{15, "SRC", 3, "the first record is 'g_iStart', expected the start record 'g_iStartAddress'"}}},
+        // A line of 511 characters and more is read in pieces and stays one
+        // line: blanks, and values whose second piece holds the bad one.
+        {"a long line of blanks", kStart + "\tDB\t044H\n\tDW\tg_ab\n" + LongLine("\tDB\t01H", " ", 1200, "\n") +
+                                      "\tDB\tZZZ\n\tEND\n",
+         badByteAt8},
+        {"a long line of values", kStart + "\tDB\t020H\n\tDB\t0FFH\n\tDW\tg_ab\n" +
+                                      LongLine("\tDB\t01H", ",01H", 140, ",ZZZ\n") + "\tEND\n",
+         {{9, "SRC", 8, kByteValue + std::string("'ZZZ'")},
+          {6, "SRC", 8, "array 'g_ab' declares 255 bytes, its byte value after 141 cannot be read"},
+          {20, "SRC", 8, "array 'g_ab' is refused: its values cannot be read"}}},
+        {"CR LF with a stray CR",
+         "\tRSEG\t?C_INITSEG\r\n\tDB\t002H\r\n\tDW\tg_iStartAddress\r\n\tDW\t0FFFFH\r\n\tDB\t04\r4H\r\n\tDW\tg_ab\r\n"
+         "\tDB\t01H\r\n\tDB\tZZZ\r\n\tEND\r\n",
+         badByteAt8},
+        {"a NUL inside a line", kStart + "\tDB\t044H\n\tDW\tg_ab" + std::string(1, '\0') + "\tDB\t09H\n\tDB\t01H\n\tDB\tZZZ\n",
+         badByteAt8},
+        {"a token that is no printable ASCII", kStart + "\tDB\t041H\n\tDW\tg_ab\n\tDB\tZ\xA3\\Z\n",
+         {{9, "SRC", 7, kByteValue + std::string("'Z\\xA3\\\\Z'")},
+          {6, "SRC", 7, "array 'g_ab' declares 1 bytes, its byte value after 0 cannot be read"},
+          {20, "SRC", 7, "array 'g_ab' is refused: its values cannot be read"}}},
+        {"an array beyond the image: the line of its name", kStart + "\tDB\t041H\n\tDW\tg_a\n\tDB\t01H\n\tDB\t043H\n\n\tDW\tg_ab\n\tDB\t01H,02H,03H\n",
+         {{19, "SRC", 10, "array 'g_ab' at 0x8000..0x8003 exceeds the image size 0x8000"}},
+         [](const TTempDir& dir) {
+             testsupport::WriteFile(dir / "app.bin", std::string(0x7FFF, '\0'));
+             return std::shared_ptr<void>();
+         }},
+        {"no source: the file alone", "", {{16, "SRC", 0, "source file not found"}}},
+        {"an image that cannot be written", kStart, {{18, "missing/app.bin", 0, "cannot be written; the old file is kept as it was"}},
+         nullptr, {"app.src", "missing/app.bin"}},
+        {"an image that is locked", kStart,
+         {{21, "IMAGE", 0, "cannot be locked: another run held the lock for 60 seconds, or the file system has no locks"}},
+         [](const TTempDir& dir) { return std::make_shared<testsupport::THeldLock>(dir / "app.bin"); }},
+        {"an overlap in a link run: the later array's name",
+         kStart.substr(0, kStart.size() - 7) + "00010H\n\tDB\t042H\n\tDW\tg_abLate\n\tDB\t01H,02H\n",
+         {{22, "SRC", 6, "array 'g_abLate' at 0x0010..0x0012 overlaps 'g_abFirst' at 0x0011..0x0012 of 'OTHER'"}},
+         [](const TTempDir& dir) {
+             testsupport::WriteFile(dir / "other.src", kStart.substr(0, kStart.size() - 7) +
+                                                           "00011H\n\tDB\t041H\n\tDW\tg_abFirst\n\tDB\t01H\n");
+             return std::shared_ptr<void>();
+         },
+         {"-o", "app.bin", "other.src", "app.src"}},
+    };
+    if (testsupport::TUnreadableFile::Possible()) {
+        cases.push_back({"an image that cannot be read", kStart + "\tDB\t041H\n\tDW\tg_ab\n\tDB\t01H\n",
+                         {{17, "IMAGE", 0, "cannot be opened for reading, so no array is placed"}},
+                         [](const TTempDir& dir) {
+                             testsupport::WriteFile(dir / "app.bin", "old");
+                             return std::make_shared<testsupport::TUnreadableFile>(dir / "app.bin");
+                         }});
+    }
+    return cases;
+}
+
+std::string PathOf(const TTempDir& dir, const std::string& file) {
+    if (file == "SRC") return dir / "app.src";
+    if (file == "IMAGE") return dir / "app.bin";
+    if (file == "OTHER") return dir / "other.src";
+    std::string path = dir / file;
+    for (char& c : path) {
+        if (c == '/') c = dir.Path().back();  // the platform's separator, as the tool writes it
+    }
+    return path;
+}
+
+TEST(DiagnosticsTest, EveryMessagePointsAtItsFileAndLineInBothStyles) {
+    for (const TCase& test : Cases()) {
+        for (const std::string style : {"gnu", "msvc"}) {
+            SCOPED_TRACE(test.What + ", " + style);
+            TTempDir dir;
+            if (!test.Source.empty()) testsupport::WriteFile(dir / "app.src", test.Source);
+            std::shared_ptr<void> held = test.Setup ? test.Setup(dir) : nullptr;
+            std::string expected;
+            for (const TExpected& message : test.Messages) {
+                std::string text = message.Text;
+                const size_t other = text.find("'OTHER'");
+                if (other != std::string::npos) text.replace(other, 7, Quoted(dir / "other.src"));
+                TDiagnostic diagnostic{message.Number, PathOf(dir, message.File), message.Line, text};
+                expected += DiagnosticLine(style == "gnu" ? TDiagnosticStyle::Gnu : TDiagnosticStyle::Msvc, diagnostic);
+                expected += "\n";
+            }
+            testsupport::TConsoleCapture console;
+            std::vector<std::string> arguments{"--diagnostics=" + style, "-C", dir.Path()};
+            arguments.insert(arguments.end(), test.Arguments.begin(), test.Arguments.end());
+            TRunLimits limits;
+            limits.LockTimeout = std::chrono::milliseconds(100);
+            RunDecodesrc(dir / "decodesrc", arguments, limits);
+            EXPECT_EQ(console.ErrorText(), expected);
+            // Standard output: the progress lines alone, each on a line.
+            const std::string out = console.Text();
+            EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+            EXPECT_EQ(out.find(":File End"), std::string::npos) << out;
+            const std::string end = "Done\n-------------------------------\n";
+            EXPECT_TRUE(out.size() > end.size() && out.compare(out.size() - end.size(), end.size(), end) == 0) << out;
+        }
+    }
+}
+
+TEST(DiagnosticsTest, TheFormsOfBothStyles) {
+    const TDiagnostic withLine{9, "obj/app.src", 8, "found 'ZZZ'"};
+    const TDiagnostic withoutLine{18, "obj/app.bin", 0, "cannot be written"};
+    EXPECT_EQ(DiagnosticLine(TDiagnosticStyle::Gnu, withLine), "obj/app.src:8: error: found 'ZZZ' [009]");
+    EXPECT_EQ(DiagnosticLine(TDiagnosticStyle::Msvc, withLine), "obj/app.src(8): error 009: found 'ZZZ'");
+    EXPECT_EQ(DiagnosticLine(TDiagnosticStyle::Gnu, withoutLine), "obj/app.bin: error: cannot be written [018]");
+    EXPECT_EQ(DiagnosticLine(TDiagnosticStyle::Msvc, withoutLine), "obj/app.bin: error 018: cannot be written");
+    EXPECT_EQ(Escaped(std::string("a\\b\t\x7F\x80\xFF ~", 9)), "a\\\\b\\x09\\x7F\\x80\\xFF ~");
+}
+
+TEST(DiagnosticsTest, StandardOutputKeepsTheProgressLinesEachOnItsOwn) {
+    // Errors 015 and 016 end without a line end in the classic messages; in
+    // a style the next progress line still starts a line of its own.
+    TTempDir dir;
+    testsupport::WriteFile(dir / "app.src", "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_x\n\tDW\t0FFFFH\n");
+    const std::string banner =
+        "-------------------------------\nKVO ZEL7340 compiler tools V1.3\n--- built by decodesrc team ---\n";
+    for (const bool strict : {false, true}) {
+        testsupport::TConsoleCapture console;
+        std::vector<std::string> arguments{"--diagnostics", "gnu", "-C", dir.Path(), "-o", "app.bin", "app.src",
+                                           "gone.src"};
+        if (strict) arguments.insert(arguments.begin(), "--strict");
+        EXPECT_EQ(RunDecodesrc(dir / "decodesrc", arguments, TRunLimits()), strict ? 1 : 0);
+        EXPECT_EQ(console.Text(), banner + "Decode " + (dir / "app.src") + "...\nDecode " + (dir / "gone.src") +
+                                      "...\nCreate " + (dir / "app.bin") + "...\nCreate " + (dir / "app.h") +
+                                      "...\nCreate " + (dir / "gone.h") + "...\n" +
+                                      (strict ? "Nothing written: errors above\n" : "Done\n") +
+                                      "-------------------------------\n");
+        EXPECT_EQ(console.ErrorText(),
+                  (dir / "app.src") + ":3: error: the first record is 'g_x', expected the start record "
+                                      "'g_iStartAddress' [015]\n" +
+                      (dir / "gone.src") + ": error: source file not found [016]\n");
+    }
+}
+
+}  // namespace
