@@ -3,7 +3,7 @@
 # same image, every array stands at the address its header declares, an edit
 # that keeps every size rewrites no header, a module that grows moves only the
 # floating modules behind it, and an overlap or an error fails the build with
-# --strict and leaves the old outputs.
+# --strict, leaves the old outputs and names the module's file and line.
 #   -DMAKE=<GNU make> -DDECODESRC=<built decodesrc> -DEXAMPLE=<examples/build>
 #   -DWORK=<scratch directory>
 
@@ -19,9 +19,18 @@ set(calib_arrays g_abCalib=5a0010a5)
 set(modules main tables uart calib)
 set(image_length 32516)  # calib ends at 0x7F04
 
+# The build's output names the error as editors read it.
+function(expect_error_at file line number)
+  string(REPLACE "." "\\." pattern "${file}:${line}: error: [^\n]* \\[${number}\\]")
+  if(NOT build_output MATCHES "(^|\n)${pattern}")
+    message(FATAL_ERROR "no '${file}:${line}: error: ... [${number}]' in the build's output:\n${build_output}")
+  endif()
+endfunction()
+
 function(build expected_result)
   execute_process(COMMAND "${MAKE}" -j8 "DECODESRC=${DECODESRC}" ${ARGN}
                   WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(build_output "${out}${err}" PARENT_SCOPE)
   if(expected_result STREQUAL "success" AND NOT result EQUAL 0)
     message(FATAL_ERROR "the build failed (${result}):\n${out}\n${err}")
   elseif(expected_result STREQUAL "failure" AND result EQUAL 0)
@@ -164,6 +173,7 @@ file(WRITE "${WORK}/clash.src"
      "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t07F02H\n"
      "\tDB\t042H\n\tDW\tg_abClash\n\tDB\t001H,002H\n\tEND\n")
 build(failure "MODULES=main tables uart calib clash")
+expect_error_at(obj/clash.src 6 022)  # the later array's name
 snapshot(after_clash)
 if(NOT after_clash STREQUAL grown)
   message(FATAL_ERROR "the failed link changed the image")
@@ -181,6 +191,7 @@ file(WRITE "${WORK}/broken.src"
      "\tDB\t042H\n\tDW\tg_abBroken\n\tDB\t001H,zz\n\tEND\n")
 build(success clean)
 build(failure "MODULES=main tables uart calib broken")
+expect_error_at(obj/broken.src 7 009)  # the line of "zz"
 if(EXISTS "${WORK}/obj/broken.h" OR EXISTS "${WORK}/obj/image.bin")
   message(FATAL_ERROR "the failed link left outputs behind")
 endif()

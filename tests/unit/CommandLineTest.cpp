@@ -18,6 +18,7 @@ std::string Describe(const TCommandLine& line) {
     if (line.Link) text += "o=" + line.Output + " ";
     if (line.HasMap) text += "map=" + line.Map + " ";
     if (line.HasBase) text += "base=" + line.Base + " ";
+    if (!line.Diagnostics.empty()) text += "diagnostics=" + line.Diagnostics + " ";
     if (line.Action != TAction::Run) return text;
     if (line.Link) {
         for (const std::string& source : line.Sources) text += "[" + source + "]";
@@ -68,6 +69,21 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{{"--directory=-C", "a.src", "a.bin"}, kRun, "C=-C [a.src][a.bin]"},
         TLineCase{{"--strict", "-C", "/abs", "-C", "last", "a.src", "a.bin"}, kRun, "C=last strict [a.src][a.bin]"},
         TLineCase{{"a.src", "a.bin", "--map", "a.map"}, kRun, "map=a.map [a.src][a.bin]"},
+        // The style of the messages, in both forms, in both runs; the last
+        // one counts. Only "gnu" and "msvc", in that case, are styles.
+        TLineCase{{"--diagnostics=gnu", "a.src", "a.bin"}, kRun, "diagnostics=gnu [a.src][a.bin]"},
+        TLineCase{{"a.src", "--diagnostics", "msvc", "-o", "i.bin"}, kRun, "o=i.bin diagnostics=msvc [a.src]"},
+        TLineCase{{"--diagnostics=msvc", "a.src", "a.bin", "--diagnostics=gnu"}, kRun, "diagnostics=gnu [a.src][a.bin]"},
+        TLineCase{{"--diagnostics=GNU", "a.src", "a.bin"}, kUsage,
+                  "decodesrc: option '--diagnostics' needs a style, gnu or msvc, not 'GNU'"},
+        TLineCase{{"--diagnostics", "clang", "a.src", "a.bin"}, kUsage,
+                  "decodesrc: option '--diagnostics' needs a style, gnu or msvc, not 'clang'"},
+        TLineCase{{"--diagnostics=", "a.src", "a.bin"}, kUsage,
+                  "decodesrc: option '--diagnostics' needs a style, gnu or msvc, not ''"},
+        TLineCase{{"a.src", "a.bin", "--diagnostics"}, kUsage,
+                  "decodesrc: option '--diagnostics' needs a style, gnu or msvc"},
+        TLineCase{{"--diagnostics=gnu", "--diagnostics=Msvc", "a.src", "a.bin"}, kUsage,
+                  "decodesrc: option '--diagnostics' needs a style, gnu or msvc, not 'Msvc'"},
         // "--" ends the options; "-" alone is an argument.
         TLineCase{{"--", "-x.src", "a.bin"}, kRun, "[-x.src][a.bin]"},
         TLineCase{{"--strict", "--", "--strict", "a.bin"}, kRun, "strict [--strict][a.bin]"},
