@@ -123,6 +123,31 @@ TEST(EndToEndTest, MessagesWithoutLineEndRunIntoTheNextLine) {
     EXPECT_EQ(run.Read("app.h").substr(0, 24), "//Begin Address:0x0000\r\n");
 }
 
+TEST(EndToEndTest, DiagnosticsGoToStandardErrorAtTheTokensLine) {
+    // The bad value ends line 8; the reader then stands on line 9. Under the
+    // option standard output keeps the progress lines alone, and the message
+    // lines end as the platform's text lines do.
+    TToolRun run;
+    run.Write("app.src", "\tRSEG\t?C_INITSEG\r\n\tDB\t002H\r\n\tDW\tg_iStartAddress\r\n\tDW\t0FFFFH\r\n"
+                         "\tDB\t044H\r\n\tDW\tg_ab\r\n\tDB\t01H\r\n\tDB\tZZZ\r\n\tEND\r\n");
+    const std::string source = run / "app.src";
+    for (const std::string style : {"gnu", "msvc"}) {
+        const auto result = run.Run({"--diagnostics", style, "-C", run.ToolDir(), "app.src", "app.bin"});
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_EQ(result.Out, ExpectedConsole("", run / "app.bin", run / "app.h"));
+        const std::string at = style == "gnu" ? source + ":8: error: " : source + "(8): error ";
+        auto line = [&](const std::string& number, const std::string& text) {
+            return style == "gnu" ? at + text + " [" + number + "]\n" : at + number + ": " + text + "\n";
+        };
+        EXPECT_EQ(result.Err,
+                  testsupport::ConsoleText(
+                      line("009", "expected a byte value (a hex number with H, a quoted character or an earlier "
+                                  "array's name), found 'ZZZ'") +
+                      line("006", "array 'g_ab' declares 4 bytes, its byte value after 1 cannot be read") +
+                      line("020", "array 'g_ab' is refused: its values cannot be read")));
+    }
+}
+
 struct TUsageCase {
     std::vector<std::string> Arguments;
     int ExitCode;

@@ -152,11 +152,7 @@ std::string PathOf(const TTempDir& dir, const std::string& file) {
     if (file == "SRC") return dir / "app.src";
     if (file == "IMAGE") return dir / "app.bin";
     if (file == "OTHER") return dir / "other.src";
-    std::string path = dir / file;
-    for (char& c : path) {
-        if (c == '/') c = dir.Path().back();  // the platform's separator, as the tool writes it
-    }
-    return path;
+    return dir / file;  // a path below the directory stays as given
 }
 
 TEST(DiagnosticsTest, EveryMessagePointsAtItsFileAndLineInBothStyles) {
