@@ -81,7 +81,9 @@ void FuzzRunOnce(const uint8_t* data, size_t size) {
 
     std::ostringstream console;
     console::TRedirect redirect(console);
+    const int errorsBefore = console::NumberedErrors();
     RunDecodesrc(dir + "decodesrc", {"app.src", "app.bin"});
+    const int classicErrors = console::NumberedErrors() - errorsBefore;
 
     // The image never shrinks and keeps every old byte below the start
     // address that the run used; the header always ends with its last line.
@@ -97,4 +99,31 @@ void FuzzRunOnce(const uint8_t* data, size_t size) {
         ++entries;
     }
     Check(entries == 3, "a temporary file was left behind");
+
+    // The same run with --diagnostics=gnu writes the same files and gives
+    // each of the same messages as one line of printable ASCII that names
+    // the source or the image.
+    stdfs::remove(dir + "app.bin", ignored);
+    stdfs::remove(dir + "app.h", ignored);
+    if (hasImage) Write(dir + "app.bin", oldImage.data(), oldImage.size());
+    std::ostringstream errors;
+    std::ostream* previousErrors = console::RedirectErrors(&errors);
+    RunDecodesrc(dir + "decodesrc", {"--diagnostics=gnu", "app.src", "app.bin"});
+    console::RedirectErrors(previousErrors);
+    Check(Read(dir + "app.bin") == image, "the styled run wrote another image");
+    Check(Read(dir + "app.h") == header, "the styled run wrote another header");
+    const std::string lines = errors.str();
+    int styled = 0;
+    for (size_t at = 0; at < lines.size();) {
+        const size_t end = lines.find('\n', at);
+        Check(end != std::string::npos, "a message without its line end");
+        const std::string line = lines.substr(at, end - at);
+        Check(line.compare(0, dir.size(), dir) == 0, "a message that names no file of the run");
+        for (size_t i = dir.size(); i < line.size(); ++i) {
+            Check(line[i] >= 0x20 && line[i] <= 0x7E, "a message that is not printable ASCII");
+        }
+        ++styled;
+        at = end + 1;
+    }
+    Check(styled == classicErrors, "the styled run gave another number of messages");
 }
