@@ -15,4 +15,8 @@ const char* Find(const char* from, const char* to, char byte);
 // How many bytes of [from, to) are `byte`.
 size_t Count(const char* from, const char* to, char byte);
 
+// Find(from, to, stop), which also adds to `counted` how many bytes before
+// the one found are `byte`: the two in one pass over the text.
+const char* FindCounting(const char* from, const char* to, char stop, char byte, size_t& counted);
+
 }  // namespace bytescan

@@ -130,9 +130,9 @@ void TTextReader::ReportIfWatched(const char* piece, size_t length) {
 }
 
 int TTextReader::LineAt(size_t at) {
-    LineFeeds += bytescan::Count(Window.data() + CountedTo, Window.data() + at, '\n');
+    CountedLineFeeds += bytescan::Count(Window.data() + CountedTo, Window.data() + at, '\n');
     CountedTo = at;
-    const unsigned long long line = LineFeeds + 1;
+    const unsigned long long line = LineFeedsBefore + CountedLineFeeds + 1;
     return line > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(line);
 }
 
@@ -140,10 +140,13 @@ size_t TTextReader::Fill() {
     if (FileDone) return 0;
     if (Begin > 0) {
         // The bytes before Begin leave the window: their line feeds are
-        // counted first.
+        // the window's less those of the bytes that stay.
         if (Counting) {
-            LineAt(Begin);
+            const size_t kept = bytescan::Count(Window.data() + Begin, Window.data() + End, '\n');
+            LineFeedsBefore += WindowLineFeeds - kept;
+            WindowLineFeeds = kept;
             CountedTo = 0;
+            CountedLineFeeds = 0;
         }
         std::memmove(Window.data(), Window.data() + Begin, End - Begin);
         End -= Begin;
@@ -158,7 +161,8 @@ size_t TTextReader::Fill() {
         FileDone = true;
         return 0;
     }
-    const char* ctrlZ = bytescan::Find(fresh, fresh + added, kCtrlZ);
+    const char* ctrlZ = Counting ? bytescan::FindCounting(fresh, fresh + added, kCtrlZ, '\n', WindowLineFeeds)
+                                 : bytescan::Find(fresh, fresh + added, kCtrlZ);
     if (ctrlZ != fresh + added) {
         added = static_cast<size_t>(ctrlZ - fresh);
         FileDone = true;

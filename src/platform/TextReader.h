@@ -109,8 +109,13 @@ private:
     TPieceSink WatchSink;
     std::string Cleaned;       // scratch for one cleaned line
     TWordScan Scan;            // the search of the last ReadPieceHolding
+    // The line count, kept cheap: the line feeds of each fill are counted in
+    // the pass that looks for a Ctrl-Z, and a position's line is counted
+    // on from the position asked for before it.
     bool Counting = false;
-    unsigned long long LineFeeds = 0;  // in the file before window position CountedTo
-    size_t CountedTo = 0;
+    unsigned long long LineFeedsBefore = 0;  // in the file before the window
+    size_t WindowLineFeeds = 0;              // in the window's bytes [0, End)
+    size_t CountedTo = 0;                    // a position whose line is known...
+    size_t CountedLineFeeds = 0;             // ...by the line feeds before it in the window
     int LastPieceLine = 0;
 };

@@ -137,7 +137,9 @@ bool HoldsBeforeNul(const char* piece, const char* word) { return std::strstr(pi
 TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
     // The fast reader passes over lines and watches for "extern "; the plain
     // one reads every piece. Both must stop at the same pieces, leave the
-    // same text in the buffer, and see the same watched pieces.
+    // same text in the buffer, see the same watched pieces, and tell the
+    // same line for each piece: the count of the pieces before it that
+    // ended a line, plus one.
     std::mt19937 random(7);
     for (int round = 0; round < 300; ++round) {
         const std::string source = RandomSource(random);
@@ -146,12 +148,19 @@ TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
         for (size_t window : kWindows) {
             auto fast = TTextReader::Open(dir / "src", window);
             auto slow = TTextReader::Open(dir / "src");
+            fast->CountLines();
+            slow->CountLines();
             std::vector<std::string> fastWatched;
             std::vector<std::string> slowWatched;
             fast->Watch("extern ", [&](const char* piece) { fastWatched.emplace_back(piece); });
+            int nextLine = 1;
             auto slowRead = [&](char* buffer) {
                 const int stored = slow->ReadPiece(buffer, 512);
                 if (stored > 0 && HoldsBeforeNul(buffer, "extern ")) slowWatched.emplace_back(buffer);
+                if (stored > 0) {
+                    EXPECT_EQ(slow->PieceLine(), nextLine);
+                    if (buffer[stored - 1] == '\n') ++nextLine;
+                }
                 return stored;
             };
             char fastBuffer[512] = "start";
@@ -170,10 +179,16 @@ TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
                 // Only the text up to the first NUL is ever looked at.
                 ASSERT_EQ(std::string(fastBuffer), std::string(slowBuffer)) << where;
                 ASSERT_EQ(fast->AtEnd(), slow->AtEnd()) << where;
+                if (found) {
+                    ASSERT_EQ(fast->PieceLine(), slow->PieceLine()) << where;
+                }
                 // Plain reads go on from the same place.
                 const int fastLength = fast->ReadPiece(fastBuffer, sizeof fastBuffer);
                 ASSERT_EQ(fastLength, slowRead(slowBuffer)) << where;
                 ASSERT_EQ(std::string(fastBuffer), std::string(slowBuffer)) << where;
+                if (fastLength > 0) {
+                    ASSERT_EQ(fast->PieceLine(), slow->PieceLine()) << where;
+                }
                 if (!found && fastLength == 0) break;
             }
             // The rest of the file for the watch alone.
