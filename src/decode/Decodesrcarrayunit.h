@@ -35,7 +35,7 @@ struct TSymbolValue {
 class TDecodeSrcArray {
 public:
     std::string Name;       // the token after "DW" in its record
-    int NameLine = 0;       // the source line of that token (when lines are counted)
+    long long NameOffset = -1;  // where in the source the piece with that token begins
     int Address = 0;        // in external data memory, set through SetAddress
     unsigned char Kind = 0; // bit 0: byte values seen, bit 1: word values seen
     int Size = 0;           // number of data bytes, set through AllocData
@@ -192,7 +192,7 @@ public:
 private:
     bool ReadOperand(TTokenStream& stream, std::string_view token, int& value) const;
     // A message about the source: at the line of the token read last, or
-    // at `line`.
+    // of the piece at file offset `offset` (-1: no line).
     TDiagnostic AtToken(int number, const TTokenStream& stream, std::string text) const;
-    TDiagnostic AtLine(int number, int line, std::string text) const;
+    TDiagnostic AtOffset(int number, long long offset, std::string text) const;
 };

@@ -30,23 +30,22 @@ std::string Found(const TTokenStream& stream) {
 }  // namespace
 
 TDiagnostic TDecodeSrc::AtToken(int number, const TTokenStream& stream, std::string text) const {
-    return AtLine(number, stream.TokenLine, std::move(text));
+    return AtOffset(number, stream.TokenOffset, std::move(text));
 }
 
-TDiagnostic TDecodeSrc::AtLine(int number, int line, std::string text) const {
-    return {number, SrcFileName, line, std::move(text)};
+TDiagnostic TDecodeSrc::AtOffset(int number, long long offset, std::string text) const {
+    return {number, SrcFileName, console::LineOf(SrcFileName, offset), std::move(text)};
 }
 
 bool TDecodeSrc::Decode() {
     if (!fs::FileExists(SrcFileName)) {
-        console::Report(AtLine(16, 0, "source file not found"), "Error 016: File not found '%s'",
+        console::Report(AtOffset(16, -1, "source file not found"), "Error 016: File not found '%s'",
                         SrcFileName.c_str());
         return false;
     }
     std::unique_ptr<TTextReader> source = TTextReader::Open(SrcFileName);
-    if (source && console::Style() != TDiagnosticStyle::Classic) source->CountLines();
     if (!source) {
-        console::Report(AtLine(17, 0, "source file cannot be opened for reading"), "Error 017: Cannot open '%s'\n",
+        console::Report(AtOffset(17, -1, "source file cannot be opened for reading"), "Error 017: Cannot open '%s'\n",
                         SrcFileName.c_str());
         return false;
     }
@@ -86,13 +85,13 @@ bool TDecodeSrc::ReadStartAddress(TTokenStream& stream) {
     TDecodeSrcArray start;
     if (!ReadArray(start, stream)) return false;
     if (start.Name != "g_iStartAddress") {
-        console::Report(AtLine(15, start.NameLine, "the first record is " + Quoted(start.Name) +
+        console::Report(AtOffset(15, start.NameOffset, "the first record is " + Quoted(start.Name) +
                                                        ", expected the start record 'g_iStartAddress'"),
                         "Error 015: g_iStartAddress not found");
         return false;
     }
     if (start.Size < 2) {
-        console::Report(AtLine(14, start.NameLine, "start record 'g_iStartAddress' holds " +
+        console::Report(AtOffset(14, start.NameOffset, "start record 'g_iStartAddress' holds " +
                                                        std::to_string(start.Size) + " of the 2 bytes it needs"),
                         "Error 014: g_iStartAddress needs 2 bytes\n");
         return false;
@@ -109,7 +108,7 @@ bool TDecodeSrc::ReadStartAddress(TTokenStream& stream) {
 bool TDecodeSrc::FindInitSeg(TTokenStream& stream) {
     for (;;) {
         if (!SkipTo("RSEG", stream)) {
-            console::Report(AtLine(0, 0, "no segment 'RSEG ?C_INITSEG' in the source"),
+            console::Report(AtOffset(0, -1, "no segment 'RSEG ?C_INITSEG' in the source"),
                             "Error 000: Not found 'RSEG ?C_INITSEG'\n");
             return false;
         }
@@ -156,7 +155,7 @@ bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream) {
         return false;
     }
     array.Name = std::string(NextToken(stream));
-    array.NameLine = stream.TokenLine;
+    array.NameOffset = stream.TokenOffset;
 
     unsigned char kind = 0;
     if (!ScanArrayData(array.Name, array.GetData(), count, stream, kind, array.SymbolValues)) {

@@ -61,10 +61,10 @@ int GetToken(const char* line, std::string_view& token, int& pos) {
 
 namespace {
 
-// Hands out a token read from the source on `line`.
-std::string_view Deliver(TTokenStream& stream, std::string_view token, int line) {
+// Hands out a token read from the piece at `offset`.
+std::string_view Deliver(TTokenStream& stream, std::string_view token, long long offset) {
     stream.Token = token;
-    stream.TokenLine = line;
+    stream.TokenOffset = offset;
     stream.SourceEnded = false;
     return token;
 }
@@ -75,11 +75,11 @@ std::string_view TDecodeSrc::NextToken(TTokenStream& stream) {
     std::string_view token;
     for (;;) {
         const int result = GetToken(stream.Line, token, stream.Pos);
-        const int line = stream.PieceLine;  // before the next line replaces it
+        const long long piece = stream.PieceOffset;  // before the next line replaces it
         if ((result & EndOfLine) != 0) {
             if (stream.Source.AtEnd()) {
                 stream.TokenEndedLine = (result & TokenFound) != 0;
-                if ((result & TokenFound) != 0) return Deliver(stream, token, line);
+                if ((result & TokenFound) != 0) return Deliver(stream, token, piece);
                 stream.Token = "END";
                 stream.SourceEnded = true;
                 return stream.Token;
@@ -88,7 +88,7 @@ std::string_view TDecodeSrc::NextToken(TTokenStream& stream) {
             if ((result & TokenFound) != 0) token = stream.KeepToken(token);
             if (stream.Source.ReadPiece(stream.Line, LineBufferSize) > 0) {
                 stream.Pos = 0;
-                stream.PieceLine = stream.Source.PieceLine();
+                stream.PieceOffset = stream.Source.PieceOffset();
             } else {
                 // Nothing was read: the old text stays, and none of it is
                 // scanned again.
@@ -97,7 +97,7 @@ std::string_view TDecodeSrc::NextToken(TTokenStream& stream) {
         }
         if ((result & TokenFound) != 0) {
             stream.TokenEndedLine = (result & EndOfLine) != 0;
-            return Deliver(stream, token, line);
+            return Deliver(stream, token, piece);
         }
     }
 }
@@ -118,7 +118,7 @@ bool TDecodeSrc::SkipTo(std::string_view target, TTokenStream& stream) {
                 return false;
             }
             stream.Pos = 0;
-            stream.PieceLine = stream.Source.PieceLine();
+            stream.PieceOffset = stream.Source.PieceOffset();
         }
         const std::string_view token = NextToken(stream);
         if (token == "END") {

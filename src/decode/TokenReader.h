@@ -46,12 +46,12 @@ struct TTokenStream {
     // Whether the operand read last was an array's name (with its offset),
     // so that its value is an address that moves with the module.
     bool ValueIsSymbol = false;
-    // Where the messages point (when the source counts its lines): the line
-    // that Line holds text of, and the line of the token delivered last
-    // from the source. The "END" given at the source's end is read from no
-    // line: it leaves TokenLine at the token before it, and sets SourceEnded.
-    int PieceLine = 0;
-    int TokenLine = 0;
+    // Where the messages point: the file offset of the piece that Line holds,
+    // and of the piece that the token delivered last came from (-1: none).
+    // The "END" given at the source's end is read from no piece: it leaves
+    // TokenOffset at the token before it, and sets SourceEnded.
+    long long PieceOffset = -1;
+    long long TokenOffset = -1;
     bool SourceEnded = false;
     // The token delivered last (valid until the next request).
     std::string_view Token;

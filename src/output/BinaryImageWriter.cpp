@@ -87,7 +87,7 @@ bool WriteBinary(const std::vector<const TDecodeSrc*>& modules, const TPlacement
         const uint32_t end = place.Address + place.Size;
         if (!place.Fits) {
             const TDecodeSrc& module = *modules[place.Module];
-            console::Report({19, module.SrcFileName, array.NameLine,
+            console::Report({19, module.SrcFileName, console::LineOf(module.SrcFileName, array.NameOffset),
                              "array " + Quoted(array.Name) + " at " + Address(place.Address) + ".." + Address(end) +
                                  " exceeds the image size 0x8000"},
                             "Error 019: Array '%s' 0x%04X..0x%04X exceeds image size 0x8000\n", array.Name.c_str(),
@@ -102,7 +102,7 @@ bool WriteBinary(const std::vector<const TDecodeSrc*>& modules, const TPlacement
             const uint32_t otherEnd = otherPlace.Address + otherPlace.Size;
             const std::string& source = modules[place.Module]->SrcFileName;
             const std::string& otherSource = modules[otherPlace.Module]->SrcFileName;
-            console::Report({22, source, array.NameLine,
+            console::Report({22, source, console::LineOf(source, array.NameOffset),
                              "array " + Quoted(array.Name) + " at " + Address(place.Address) + ".." + Address(end) +
                                  " overlaps " + Quoted(other.Name) + " at " + Address(otherPlace.Address) + ".." +
                                  Address(otherEnd) + " of " + Quoted(otherSource)},

@@ -39,7 +39,9 @@ size_t Count(const char* from, const char* to, char byte) {
 #if defined(__SSE2__)
     // Each compare gives 0xFF (-1) per hit, subtracted into byte lanes: four
     // independent sums of sixty-four bytes a step, each lane taking up to
-    // 255 steps before the lanes are added up.
+    // 255 steps before the lanes are added up. Most texts counted are a few
+    // lines long: their last bytes are counted in one block that ends at
+    // `to`, masked to the bytes not counted yet.
     const __m128i wanted = _mm_set1_epi8(byte);
     const __m128i zero = _mm_setzero_si128();
     auto hits = [&](const char* at) {
@@ -61,62 +63,18 @@ size_t Count(const char* from, const char* to, char byte) {
         }
         count += total(a) + total(b) + total(c) + total(d);
     }
-    for (; to - p >= 16; p += 16) count += total(_mm_sub_epi8(zero, hits(p)));
+    if (to - from >= 16) {
+        __m128i lanes = zero;  // at most four blocks: no lane overflows
+        for (; to - p >= 16; p += 16) lanes = _mm_sub_epi8(lanes, hits(p));
+        const int left = static_cast<int>(to - p);
+        const __m128i place = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i unseen = _mm_cmpgt_epi8(place, _mm_set1_epi8(static_cast<char>(15 - left)));
+        lanes = _mm_sub_epi8(lanes, _mm_and_si128(hits(to - 16), unseen));
+        return count + total(lanes);
+    }
 #endif
     for (; p < to; ++p) count += *p == byte ? 1 : 0;
     return count;
-}
-
-const char* FindCounting(const char* from, const char* to, char stop, char byte, size_t& counted) {
-    const char* p = from;
-#if defined(__SSE2__)
-    const __m128i stops = _mm_set1_epi8(stop);
-    const __m128i wanted = _mm_set1_epi8(byte);
-    const __m128i zero = _mm_setzero_si128();
-    auto load = [](const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-    auto total = [&](__m128i lanes) {
-        const __m128i sums = _mm_sad_epu8(lanes, zero);
-        return static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
-               static_cast<size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
-    };
-    // Sixty-four bytes a step, as in Count, until a step holds the stop
-    // byte; that step is then looked at sixteen bytes at a time.
-    bool stopped = false;
-    while (!stopped && to - p >= 64) {
-        __m128i a = zero, b = zero, c = zero, d = zero;
-        const ptrdiff_t steps = std::min<ptrdiff_t>((to - p) / 64, 255);
-        for (const char* const end = p + steps * 64; p < end; p += 64) {
-            const __m128i w = load(p), x = load(p + 16), y = load(p + 32), z = load(p + 48);
-            const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, stops), _mm_cmpeq_epi8(x, stops)),
-                                             _mm_or_si128(_mm_cmpeq_epi8(y, stops), _mm_cmpeq_epi8(z, stops)));
-            if (_mm_movemask_epi8(any) != 0) {
-                stopped = true;
-                break;
-            }
-            a = _mm_sub_epi8(a, _mm_cmpeq_epi8(w, wanted));
-            b = _mm_sub_epi8(b, _mm_cmpeq_epi8(x, wanted));
-            c = _mm_sub_epi8(c, _mm_cmpeq_epi8(y, wanted));
-            d = _mm_sub_epi8(d, _mm_cmpeq_epi8(z, wanted));
-        }
-        counted += total(a) + total(b) + total(c) + total(d);
-    }
-    for (; to - p >= 16; p += 16) {
-        const __m128i block = load(p);
-        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
-        const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, stops)));
-        if (found != 0) {
-            const unsigned at = static_cast<unsigned>(__builtin_ctz(found));
-            counted += static_cast<size_t>(__builtin_popcount(hits & ((1u << at) - 1)));
-            return p + at;
-        }
-        counted += static_cast<size_t>(__builtin_popcount(hits));
-    }
-#endif
-    for (; p < to; ++p) {
-        if (*p == stop) return p;
-        counted += *p == byte ? 1 : 0;
-    }
-    return to;
 }
 
 }  // namespace bytescan

@@ -1,7 +1,7 @@
 // Finds and counts one byte value in a range of text.
 //
 // The searches over whole windows of source text (for a Ctrl-Z, a line feed,
-// a CR) and the count of their line feeds run here rather than in the C library's memchr, which on some
+// a CR) and the count of line feeds run here rather than in the C library's memchr, which on some
 // Windows runtimes looks at one byte after another.
 #pragma once
 
@@ -14,9 +14,5 @@ const char* Find(const char* from, const char* to, char byte);
 
 // How many bytes of [from, to) are `byte`.
 size_t Count(const char* from, const char* to, char byte);
-
-// Find(from, to, stop), which also adds to `counted` how many bytes before
-// the one found are `byte`: the two in one pass over the text.
-const char* FindCounting(const char* from, const char* to, char stop, char byte, size_t& counted);
 
 }  // namespace bytescan

@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include "FileSystem.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <iostream>
@@ -77,6 +79,11 @@ void Report(const TDiagnostic& diagnostic, const char* classicFormat, ...) {
     Stream().flush();
     ErrorStream() << DiagnosticLine(style, diagnostic) << '\n';
     ErrorStream().flush();
+}
+
+int LineOf(const std::string& path, long long offset) {
+    if (style == TDiagnosticStyle::Classic || offset < 0) return 0;
+    return fs::LineAtOffset(path, static_cast<unsigned long long>(offset));
 }
 
 void ReportCannotWrite(const std::string& path) {

@@ -12,6 +12,7 @@
 #include "Diagnostic.h"
 
 #include <ostream>
+#include <string>
 
 namespace console {
 
@@ -46,6 +47,11 @@ void Print(const char* format, ...);
 __attribute__((format(printf, 2, 3)))
 #endif
 void Report(const TDiagnostic& diagnostic, const char* classicFormat, ...);
+
+// The line for a message about the file at `path` that points at its byte
+// `offset`: found in the file only when the style shows lines (it costs a
+// read of the file up to there); 0 in the classic style or for offset -1.
+int LineOf(const std::string& path, long long offset);
 
 // Error 018 for the file at `path`.
 void ReportCannotWrite(const std::string& path);

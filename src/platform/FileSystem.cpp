@@ -1,6 +1,9 @@
 #include "FileSystem.h"
 
+#include "ByteScan.h"
+
 #include <climits>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -73,6 +76,21 @@ std::FILE* OpenForReading(const std::string& path) {
 #else
     return std::fopen(path.c_str(), "rb");
 #endif
+}
+
+int LineAtOffset(const std::string& path, unsigned long long offset) {
+    TFile file(OpenForReading(path));
+    if (!file) return 0;
+    std::vector<char> chunk(64 * 1024);
+    unsigned long long lineFeeds = 0;
+    while (offset > 0) {
+        const size_t wanted = offset < chunk.size() ? static_cast<size_t>(offset) : chunk.size();
+        const size_t read = std::fread(chunk.data(), 1, wanted, file.get());
+        if (read == 0) return 0;
+        lineFeeds += bytescan::Count(chunk.data(), chunk.data() + read, '\n');
+        offset -= read;
+    }
+    return lineFeeds + 1 > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(lineFeeds + 1);
 }
 
 bool FileHolds(const std::string& path, const std::string& bytes) {

@@ -42,6 +42,10 @@ struct TFileCloser {
 };
 using TFile = std::unique_ptr<std::FILE, TFileCloser>;
 
+// The line, from 1, that holds byte `offset` of the file at `path`: one more
+// than the line feeds before it. 0 when the file cannot be read that far.
+int LineAtOffset(const std::string& path, unsigned long long offset);
+
 // True when the regular file at `path` holds exactly `bytes`.
 bool FileHolds(const std::string& path, const std::string& bytes);
 

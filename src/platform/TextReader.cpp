@@ -129,25 +129,10 @@ void TTextReader::ReportIfWatched(const char* piece, size_t length) {
     if (WatchSink && HoldsBeforeNul(std::string_view(piece, length), WatchWord)) WatchSink(piece);
 }
 
-int TTextReader::LineAt(size_t at) {
-    CountedLineFeeds += bytescan::Count(Window.data() + CountedTo, Window.data() + at, '\n');
-    CountedTo = at;
-    const unsigned long long line = LineFeedsBefore + CountedLineFeeds + 1;
-    return line > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(line);
-}
-
 size_t TTextReader::Fill() {
     if (FileDone) return 0;
     if (Begin > 0) {
-        // The bytes before Begin leave the window: their line feeds are
-        // the window's less those of the bytes that stay.
-        if (Counting) {
-            const size_t kept = bytescan::Count(Window.data() + Begin, Window.data() + End, '\n');
-            LineFeedsBefore += WindowLineFeeds - kept;
-            WindowLineFeeds = kept;
-            CountedTo = 0;
-            CountedLineFeeds = 0;
-        }
+        WindowOffset += static_cast<long long>(Begin);
         std::memmove(Window.data(), Window.data() + Begin, End - Begin);
         End -= Begin;
         CompleteEnd = CompleteEnd > Begin ? CompleteEnd - Begin : 0;
@@ -161,8 +146,7 @@ size_t TTextReader::Fill() {
         FileDone = true;
         return 0;
     }
-    const char* ctrlZ = Counting ? bytescan::FindCounting(fresh, fresh + added, kCtrlZ, '\n', WindowLineFeeds)
-                                 : bytescan::Find(fresh, fresh + added, kCtrlZ);
+    const char* ctrlZ = bytescan::Find(fresh, fresh + added, kCtrlZ);
     if (ctrlZ != fresh + added) {
         added = static_cast<size_t>(ctrlZ - fresh);
         FileDone = true;
@@ -182,7 +166,7 @@ int TTextReader::ReadPiece(char* buffer, int count) {
             Eof = true;
             break;
         }
-        if (Counting && stored == 0) LastPieceLine = LineAt(Begin);
+        if (stored == 0) LastPieceOffset = WindowOffset + static_cast<long long>(Begin);
         // As many raw bytes as could still fit (each gives at most one
         // character), up to and including a line feed; their CRs dropped.
         const char* p = Window.data() + Begin;

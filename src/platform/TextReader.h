@@ -64,14 +64,11 @@ public:
     // The open file.
     std::FILE* File() const { return Stream; }
 
-    // From now on counts the line feeds read and passed over, so that
-    // PieceLine can tell where a piece began. Every line feed up to the end
-    // (or a Ctrl-Z) counts, also one after a NUL; a CR never ends a line.
-    void CountLines() { Counting = true; }
-    // The line, from 1, on which the piece delivered last begins (a piece of
-    // a long line lies on that line); 0 before the first piece or when lines
-    // are not counted.
-    int PieceLine() const { return LastPieceLine; }
+    // Where in the file the piece delivered last begins: the offset of its
+    // first byte as stored (CRs counted); -1 before the first piece. The line
+    // it lies on is then found only when a message needs it
+    // (fs::LineAtOffset), so that reading costs nothing more.
+    long long PieceOffset() const { return LastPieceOffset; }
 
 private:
     enum class TPass { Found, Piecewise, End };
@@ -93,9 +90,6 @@ private:
     // The cleaned text of the raw bytes [from, to) in `Cleaned`.
     void Clean(const char* from, const char* to);
     void ReportIfWatched(const char* piece, size_t length);
-    // The line of window position `at` (not before any position asked for
-    // earlier): the line feeds up to it are counted once.
-    int LineAt(size_t at);
 
     std::FILE* Stream;
     std::vector<char> Window;
@@ -109,13 +103,6 @@ private:
     TPieceSink WatchSink;
     std::string Cleaned;       // scratch for one cleaned line
     TWordScan Scan;            // the search of the last ReadPieceHolding
-    // The line count, kept cheap: the line feeds of each fill are counted in
-    // the pass that looks for a Ctrl-Z, and a position's line is counted
-    // on from the position asked for before it.
-    bool Counting = false;
-    unsigned long long LineFeedsBefore = 0;  // in the file before the window
-    size_t WindowLineFeeds = 0;              // in the window's bytes [0, End)
-    size_t CountedTo = 0;                    // a position whose line is known...
-    size_t CountedLineFeeds = 0;             // ...by the line feeds before it in the window
-    int LastPieceLine = 0;
+    long long WindowOffset = 0;     // the file offset of the window's first byte
+    long long LastPieceOffset = -1;
 };

@@ -29,27 +29,6 @@ TEST(ByteScanTest, CountAgreesWithAPlainLoop) {
     }
 }
 
-TEST(ByteScanTest, FindCountingAgreesWithFindAndCount) {
-    // Where the stop byte is, before the first long step, inside one, after
-    // many and nowhere; and a long text without it, past 255 steps.
-    std::mt19937 random(2014);
-    for (const size_t length : {size_t{1}, size_t{63}, size_t{64}, size_t{200}, size_t{5000}, size_t{40000}}) {
-        for (int round = 0; round < 30; ++round) {
-            std::string text(length, 'x');
-            for (char& c : text) {
-                if (random() % 4 == 0) c = '\n';
-            }
-            if (round % 3 != 0) text[random() % length] = '\x1A';
-            const char* begin = text.data();
-            const size_t from = random() % length;
-            const char* plain = bytescan::Find(begin + from, begin + length, '\x1A');
-            size_t counted = 7;  // added to, not set
-            EXPECT_EQ(bytescan::FindCounting(begin + from, begin + length, '\x1A', '\n', counted), plain);
-            EXPECT_EQ(counted, 7 + bytescan::Count(begin + from, plain, '\n')) << length << " from " << from;
-        }
-    }
-}
-
 TEST(ByteScanTest, FindAgreesWithAPlainLoop) {
     std::mt19937 random(2012);
     for (int round = 0; round < 60; ++round) {

@@ -105,6 +105,11 @@ std::vector<TCase> Cases() {
          {{9, "SRC", 8, kByteValue + std::string("'ZZZ'")},
           {6, "SRC", 8, "array 'g_ab' declares 255 bytes, its byte value after 141 cannot be read"},
           {20, "SRC", 8, "array 'g_ab' is refused: its values cannot be read"}}},
+        // Code before the segment that is longer than the reader's window.
+        {"a source longer than the reader's window", LongLine("", "\tMOV\tA,#01H\r\n", 30000, "") + kStart + badByte,
+         {{9, "SRC", 30008, kByteValue + std::string("'ZZZ'")},
+          {6, "SRC", 30008, "array 'g_ab' declares 4 bytes, its byte value after 1 cannot be read"},
+          {20, "SRC", 30008, "array 'g_ab' is refused: its values cannot be read"}}},
         {"CR LF with a stray CR",
          "\tRSEG\t?C_INITSEG\r\n\tDB\t002H\r\n\tDW\tg_iStartAddress\r\n\tDW\t0FFFFH\r\n\tDB\t04\r4H\r\n\tDW\tg_ab\r\n"
          "\tDB\t01H\r\n\tDB\tZZZ\r\n\tEND\r\n",

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <random>
 #include <string>
@@ -137,9 +139,9 @@ bool HoldsBeforeNul(const char* piece, const char* word) { return std::strstr(pi
 TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
     // The fast reader passes over lines and watches for "extern "; the plain
     // one reads every piece. Both must stop at the same pieces, leave the
-    // same text in the buffer, see the same watched pieces, and tell the
-    // same line for each piece: the count of the pieces before it that
-    // ended a line, plus one.
+    // same text in the buffer, see the same watched pieces, and place each
+    // piece at the same offset, on the line that the pieces before it ended
+    // (a long line's pieces all lie on one line).
     std::mt19937 random(7);
     for (int round = 0; round < 300; ++round) {
         const std::string source = RandomSource(random);
@@ -148,17 +150,19 @@ TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
         for (size_t window : kWindows) {
             auto fast = TTextReader::Open(dir / "src", window);
             auto slow = TTextReader::Open(dir / "src");
-            fast->CountLines();
-            slow->CountLines();
             std::vector<std::string> fastWatched;
             std::vector<std::string> slowWatched;
             fast->Watch("extern ", [&](const char* piece) { fastWatched.emplace_back(piece); });
+            // (The two may place a piece before or after a CR it begins with.)
+            auto lineAt = [&](long long offset) {
+                return std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(offset), '\n') + 1;
+            };
             int nextLine = 1;
             auto slowRead = [&](char* buffer) {
                 const int stored = slow->ReadPiece(buffer, 512);
                 if (stored > 0 && HoldsBeforeNul(buffer, "extern ")) slowWatched.emplace_back(buffer);
                 if (stored > 0) {
-                    EXPECT_EQ(slow->PieceLine(), nextLine);
+                    EXPECT_EQ(lineAt(slow->PieceOffset()), nextLine);
                     if (buffer[stored - 1] == '\n') ++nextLine;
                 }
                 return stored;
@@ -180,14 +184,14 @@ TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
                 ASSERT_EQ(std::string(fastBuffer), std::string(slowBuffer)) << where;
                 ASSERT_EQ(fast->AtEnd(), slow->AtEnd()) << where;
                 if (found) {
-                    ASSERT_EQ(fast->PieceLine(), slow->PieceLine()) << where;
+                    ASSERT_EQ(lineAt(fast->PieceOffset()), lineAt(slow->PieceOffset())) << where;
                 }
                 // Plain reads go on from the same place.
                 const int fastLength = fast->ReadPiece(fastBuffer, sizeof fastBuffer);
                 ASSERT_EQ(fastLength, slowRead(slowBuffer)) << where;
                 ASSERT_EQ(std::string(fastBuffer), std::string(slowBuffer)) << where;
                 if (fastLength > 0) {
-                    ASSERT_EQ(fast->PieceLine(), slow->PieceLine()) << where;
+                    ASSERT_EQ(lineAt(fast->PieceOffset()), lineAt(slow->PieceOffset())) << where;
                 }
                 if (!found && fastLength == 0) break;
             }
