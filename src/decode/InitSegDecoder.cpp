@@ -21,12 +21,6 @@ constexpr int kCountBits = 0x1F;
 constexpr unsigned char kByteValues = 1;
 constexpr unsigned char kWordValues = 2;
 
-// What was found where something else was expected: the token read last, or
-// the end of the source.
-std::string Found(const TTokenStream& stream) {
-    return stream.SourceEnded ? "the source ended" : "found " + Quoted(stream.Token);
-}
-
 }  // namespace
 
 TDiagnostic TDecodeSrc::AtToken(int number, const TTokenStream& stream, std::string text) const {
@@ -121,20 +115,20 @@ bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream) {
 
     int first = 0;
     if (!ReadWordValue(stream, first)) {
-        console::Report(AtToken(2, stream, "expected a record's byte count after 'DB', " + Found(stream)),
+        console::Report(AtToken(2, stream, "expected a record's byte count after 'DB', " + stream.Found()),
                         "Error 002: Check count invalidate ' %s '\n", stream.Line);
         return false;
     }
     int count = first & kCountBits;
     if ((first & kLongForm) != 0) {
         if (NextToken(stream) != "DB") {
-            console::Report(AtToken(3, stream, "long byte count: expected 'DB' before its low byte, " + Found(stream)),
+            console::Report(AtToken(3, stream, "long byte count: expected 'DB' before its low byte, " + stream.Found()),
                             "Error 003: Check count invalidate ' %s '\n", stream.Line);
             return false;
         }
         int second = 0;
         if (!ReadWordValue(stream, second)) {
-            console::Report(AtToken(4, stream, "long byte count: expected its low byte, " + Found(stream)),
+            console::Report(AtToken(4, stream, "long byte count: expected its low byte, " + stream.Found()),
                             "Error 004: Check count invalidate ' %s '\n", stream.Line);
             return false;
         }
@@ -150,7 +144,7 @@ bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream) {
 
     const std::string directive(NextToken(stream));
     if (directive != "DW") {
-        console::Report(AtToken(5, stream, "expected 'DW' before the array's name, " + Found(stream)),
+        console::Report(AtToken(5, stream, "expected 'DW' before the array's name, " + stream.Found()),
                         "Error 005: Check Array Name ' %s ',%s != DW\n", stream.Line, directive.c_str());
         return false;
     }

@@ -103,8 +103,7 @@ bool TDecodeSrc::ReadByteValue(TTokenStream& stream, int& value) {
     std::string_view token = NextToken(stream);
     while (token == "," || token == "DB") token = NextToken(stream);
     if (token == "END") {
-        console::Report(AtToken(8, stream, stream.SourceEnded ? "expected a byte value, the source ended"
-                                                              : "expected a byte value, found 'END'"),
+        console::Report(AtToken(8, stream, "expected a byte value, " + stream.Found()),
                         "Error 008: format error ' %s '\n", stream.Line);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "Console.h"
 #include "Decodesrcarrayunit.h"
+#include "Diagnostic.h"
 #include "TextReader.h"
 
 #include <cstring>
@@ -58,6 +59,8 @@ int GetToken(const char* line, std::string_view& token, int& pos) {
     token = std::string_view(line + start, static_cast<size_t>(pos - start));
     return TokenFound | result;
 }
+
+std::string TTokenStream::Found() const { return SourceEnded ? "the source ended" : "found " + Quoted(Token); }
 
 namespace {
 

@@ -55,6 +55,9 @@ struct TTokenStream {
     bool SourceEnded = false;
     // The token delivered last (valid until the next request).
     std::string_view Token;
+    // What was found where something else was expected, for a message:
+    // "found 'TOKEN'", or "the source ended".
+    std::string Found() const;
     // Keeps a token of the line in a buffer of its own, so that it outlives
     // the line, and gives that copy.
     std::string_view KeepToken(std::string_view token) {

@@ -1,5 +1,7 @@
 #include "Diagnostic.h"
 
+#include "HexFormat.h"
+
 #include <cstdio>
 
 TDiagnostic AboutFile(int number, const std::string& path, std::string text) {
@@ -37,8 +39,4 @@ std::string Escaped(std::string_view bytes) {
 
 std::string Quoted(std::string_view bytes) { return "'" + Escaped(bytes) + "'"; }
 
-std::string Address(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", value);
-    return text;
-}
+std::string Address(unsigned value) { return "0x" + hex::IntToHex(static_cast<int>(value), 4); }
