@@ -39,9 +39,7 @@ size_t Count(const char* from, const char* to, char byte) {
 #if defined(__SSE2__)
     // Each compare gives 0xFF (-1) per hit, subtracted into byte lanes: four
     // independent sums of sixty-four bytes a step, each lane taking up to
-    // 255 steps before the lanes are added up. Most texts counted are a few
-    // lines long: their last bytes are counted in one block that ends at
-    // `to`, masked to the bytes not counted yet.
+    // 255 steps before the lanes are added up.
     const __m128i wanted = _mm_set1_epi8(byte);
     const __m128i zero = _mm_setzero_si128();
     auto hits = [&](const char* at) {
@@ -62,15 +60,6 @@ size_t Count(const char* from, const char* to, char byte) {
             d = _mm_sub_epi8(d, hits(p + 48));
         }
         count += total(a) + total(b) + total(c) + total(d);
-    }
-    if (to - from >= 16) {
-        __m128i lanes = zero;  // at most four blocks: no lane overflows
-        for (; to - p >= 16; p += 16) lanes = _mm_sub_epi8(lanes, hits(p));
-        const int left = static_cast<int>(to - p);
-        const __m128i place = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        const __m128i unseen = _mm_cmpgt_epi8(place, _mm_set1_epi8(static_cast<char>(15 - left)));
-        lanes = _mm_sub_epi8(lanes, _mm_and_si128(hits(to - 16), unseen));
-        return count + total(lanes);
     }
 #endif
     for (; p < to; ++p) count += *p == byte ? 1 : 0;

@@ -1,8 +1,9 @@
 // Finds and counts one byte value in a range of text.
 //
 // The searches over whole windows of source text (for a Ctrl-Z, a line feed,
-// a CR) and the count of line feeds run here rather than in the C library's memchr, which on some
-// Windows runtimes looks at one byte after another.
+// a CR) run here rather than in the C library's memchr, which on some Windows
+// runtimes looks at one byte after another; so does the count of the line
+// feeds before a message's place.
 #pragma once
 
 #include <cstddef>
