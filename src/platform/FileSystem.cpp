@@ -215,15 +215,21 @@ std::wstring WidePath(const std::string& path) {
     // Below this length every call takes the path as it is (248 is the limit
     // for directories, MAX_PATH less a file name of 8.3).
     if (wide.size() < MAX_PATH - 12 || wide.compare(0, 4, L"\\\\?\\") == 0) return wide;
-    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return wide;
-    std::wstring full(needed, L'\0');
-    const DWORD written = GetFullPathNameW(wide.c_str(), needed, &full[0], nullptr);
-    if (written == 0 || written >= needed) return wide;
-    full.resize(written);
+    std::wstring full;
+    if (!FullPath(wide, full)) return wide;
     // "\\server\share\..." becomes "\\?\UNC\server\share\...".
     if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
+}
+
+bool FullPath(const std::wstring& path, std::wstring& full) {
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return false;
+    full.assign(needed, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
+    if (written == 0 || written >= needed) return false;
+    full.resize(written);
+    return true;
 }
 #endif
 

@@ -75,6 +75,8 @@ bool FileIdOf(std::FILE* file, TFileId& id);
 // `path` for the system's wide-character calls: converted from the ANSI code
 // page, and made absolute with the "\\?\" prefix when it is long.
 std::wstring WidePath(const std::string& path);
+// `path` made absolute as the system completes it; false when it cannot be.
+bool FullPath(const std::wstring& path, std::wstring& full);
 #endif
 
 }  // namespace fs

@@ -18,18 +18,6 @@
 
 namespace {
 
-// The image's full path, as the system completes it.
-std::wstring FullPath(const std::string& imagePath) {
-    std::wstring path = fs::WidePath(imagePath);
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed > 0) {
-        std::wstring full(needed, L'\0');
-        const DWORD written = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
-        if (written > 0 && written < needed) path = full.substr(0, written);
-    }
-    return path;
-}
-
 unsigned long long Fnv1a(const std::wstring& text) {
     unsigned long long hash = 14695981039346656037ull;
     for (wchar_t c : text) {
@@ -91,7 +79,9 @@ bool IdentityMutexName(const std::wstring& fullPath, std::wstring& name) {
 
 bool TImageLock::Acquire(const std::string& imagePath, std::chrono::milliseconds timeout) {
     Release();
-    const std::wstring fullPath = FullPath(imagePath);
+    const std::wstring path = fs::WidePath(imagePath);
+    std::wstring fullPath;
+    if (!fs::FullPath(path, fullPath)) fullPath = path;
     std::wstring name;
     if (!IdentityMutexName(fullPath, name)) name = PathMutexName(fullPath);
     HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
