@@ -19,9 +19,8 @@ namespace stdfs = std::filesystem;
 using testsupport::ConsoleText;
 using testsupport::TToolRun;
 
-constexpr char kBanner[] =
-    "-------------------------------\nKVO ZEL7340 compiler tools V1.3\n--- built by decodesrc team ---\n";
-constexpr char kRule[] = "-------------------------------\n";
+using testsupport::kBanner;
+using testsupport::kRule;
 
 std::string Start(const char* start) {
     return "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t" + std::string(start) + "\n";

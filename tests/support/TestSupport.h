@@ -11,6 +11,12 @@
 
 namespace testsupport {
 
+// The banner every run prints first, and the rule it ends with (as the
+// console stream receives them, before any text-mode conversion).
+constexpr char kBanner[] =
+    "-------------------------------\nKVO ZEL7340 compiler tools V1.3\n--- built by decodesrc team ---\n";
+constexpr char kRule[] = "-------------------------------\n";
+
 // A fresh, empty directory, removed with everything in it at the end.
 class TTempDir {
 public:

@@ -25,11 +25,8 @@ std::string ExeName() {
 std::string ExpectedConsole(const std::string& messages, const std::string& imagePath,
                             const std::string& headerPath, const std::string& writerMessages,
                             const std::string& headerMessages) {
-    return ConsoleText("-------------------------------\n"
-                       "KVO ZEL7340 compiler tools V1.3\n"
-                       "--- built by decodesrc team ---\n" +
-                       messages + "Create " + imagePath + "...\n" + writerMessages + "Create " + headerPath +
-                       "...\n" + headerMessages + "Done\n-------------------------------\n");
+    return ConsoleText(kBanner + messages + "Create " + imagePath + "...\n" + writerMessages + "Create " + headerPath +
+                       "...\n" + headerMessages + "Done\n" + kRule);
 }
 
 std::string OldImage(size_t length) {

@@ -187,7 +187,7 @@ TEST(DiagnosticsTest, EveryMessagePointsAtItsFileAndLineInBothStyles) {
             const std::string out = console.Text();
             EXPECT_EQ(out.find("Error"), std::string::npos) << out;
             EXPECT_EQ(out.find(":File End"), std::string::npos) << out;
-            const std::string end = "Done\n-------------------------------\n";
+            const std::string end = std::string("Done\n") + testsupport::kRule;
             EXPECT_TRUE(out.size() > end.size() && out.compare(out.size() - end.size(), end.size(), end) == 0) << out;
         }
     }
@@ -208,19 +208,17 @@ TEST(DiagnosticsTest, StandardOutputKeepsTheProgressLinesEachOnItsOwn) {
     // a style the next progress line still starts a line of its own.
     TTempDir dir;
     testsupport::WriteFile(dir / "app.src", "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_x\n\tDW\t0FFFFH\n");
-    const std::string banner =
-        "-------------------------------\nKVO ZEL7340 compiler tools V1.3\n--- built by decodesrc team ---\n";
     for (const bool strict : {false, true}) {
         testsupport::TConsoleCapture console;
         std::vector<std::string> arguments{"--diagnostics", "gnu", "-C", dir.Path(), "-o", "app.bin", "app.src",
                                            "gone.src"};
         if (strict) arguments.insert(arguments.begin(), "--strict");
         EXPECT_EQ(RunDecodesrc(dir / "decodesrc", arguments, TRunLimits()), strict ? 1 : 0);
-        EXPECT_EQ(console.Text(), banner + "Decode " + (dir / "app.src") + "...\nDecode " + (dir / "gone.src") +
-                                      "...\nCreate " + (dir / "app.bin") + "...\nCreate " + (dir / "app.h") +
-                                      "...\nCreate " + (dir / "gone.h") + "...\n" +
-                                      (strict ? "Nothing written: errors above\n" : "Done\n") +
-                                      "-------------------------------\n");
+        const std::string progress = "Decode " + (dir / "app.src") + "...\nDecode " + (dir / "gone.src") +
+                                     "...\nCreate " + (dir / "app.bin") + "...\nCreate " + (dir / "app.h") +
+                                     "...\nCreate " + (dir / "gone.h") + "...\n";
+        EXPECT_EQ(console.Text(), testsupport::kBanner + progress +
+                                      (strict ? "Nothing written: errors above\n" : "Done\n") + testsupport::kRule);
         EXPECT_EQ(console.ErrorText(),
                   (dir / "app.src") + ":3: error: the first record is 'g_x', expected the start record "
                                       "'g_iStartAddress' [015]\n" +

@@ -33,11 +33,10 @@ TEST(DriverTest, ARunThatCannotLockTheImageLeavesItAndWritesTheHeaderUnlessStric
             status = RunDecodesrc(dir / "decodesrc", arguments, limits);
         }
         EXPECT_EQ(status, strict ? 1 : 0);
-        EXPECT_EQ(console.Text(),
-                  "-------------------------------\nKVO ZEL7340 compiler tools V1.3\n--- built by decodesrc team ---\n"
-                  "Error 021: Cannot lock '" + (dir / "app.bin") + "'\n"
-                  "Create " + (dir / "app.bin") + "...\nCreate " + (dir / "app.h") + "...\n" +
-                  (strict ? "Nothing written: errors above\n" : "Done\n") + "-------------------------------\n");
+        const std::string lines = "Error 021: Cannot lock '" + (dir / "app.bin") + "'\nCreate " + (dir / "app.bin") +
+                                  "...\nCreate " + (dir / "app.h") + "...\n";
+        EXPECT_EQ(console.Text(), testsupport::kBanner + lines +
+                                      (strict ? "Nothing written: errors above\n" : "Done\n") + testsupport::kRule);
         EXPECT_EQ(testsupport::ReadFile(dir / "app.bin"), "old");
         if (strict) {
             EXPECT_EQ(testsupport::ListDir(dir.Path()), "app.bin\napp.src\n");

@@ -49,9 +49,7 @@ TEST(FailedFlushTest, NoOutputReplacesItsTarget) {
                 expected.replace(at, name.size(), path);
             }
         }
-        EXPECT_EQ(console.Text(), std::string("-------------------------------\nKVO ZEL7340 compiler tools V1.3\n"
-                                              "--- built by decodesrc team ---\n") +
-                                      expected + "-------------------------------\n");
+        EXPECT_EQ(console.Text(), testsupport::kBanner + expected + testsupport::kRule);
         EXPECT_EQ(status, test.Status);
         EXPECT_EQ(testsupport::ReadFile(dir / "app.bin"), "old image");
         EXPECT_EQ(testsupport::ReadFile(dir / "app.h"), "old header");
