@@ -8,41 +8,45 @@ constexpr char kUsage[] =
     "\n"
     "Decodes the ?C_INITSEG segment of the 8051 compiler's assembly output SOURCE,\n"
     "patches the initial bytes of its arrays into the binary image IMAGE and writes\n"
-    "the C header BASE.h that defines them at fixed addresses.\n"
-    "\n"
-    "  SOURCE   the module's assembly source, BASE.EXT (for example app.src): only\n"
-    "           its base name and extension are used, and it is read from the\n"
-    "           directory\n"
-    "  IMAGE    the binary image, below the directory as given (out\\app.bin)\n"
-    "  BASE.h   the C header, written into the directory\n"
-    "\n"
-    "With two arguments, one module goes into IMAGE: its old bytes are kept and\n"
-    "never shortened, and a module with the start 0FFFFH lies behind them.\n"
+    "a C header that defines them at fixed addresses.\n"
     "\n"
     "With -o IMAGE, a link run places every SOURCE, in the order given, into one\n"
     "image made afresh from the base (0xFF bytes, or --base FILE): a module with\n"
     "a fixed start address lies there, every other one flows, in order, into the\n"
     "lowest free space after the base. Overlapping arrays of two modules are\n"
     "an error (Error 022). The same sources always give the same image.\n"
+    "Every path is an ordinary path, below DIR (-C DIR) or, without -C, the\n"
+    "current directory, unless it is absolute; each SOURCE is read where it\n"
+    "lies and its header is written beside it (obj/lib/uart.src gives\n"
+    "obj/lib/uart.h). A link run is strict: after any numbered error it writes\n"
+    "nothing and exits with 1, unless --no-strict is given.\n"
     "\n"
-    "The directory is the one that holds this program, or DIR with -C.\n"
+    "With two arguments, one module goes into IMAGE: its old bytes are kept and\n"
+    "never shortened, and a module with the start 0FFFFH lies behind them. Only\n"
+    "the base name and extension of SOURCE are used (BASE.EXT): the source is\n"
+    "read from, and the header BASE.h written into, the directory that holds\n"
+    "this program, or DIR with -C; IMAGE lies below that directory as given.\n"
     "\n"
     "Options (anywhere before --):\n"
     "  -C DIR, --directory DIR, --directory=DIR\n"
-    "               use DIR (relative to the current directory) instead of the\n"
-    "               program's directory for every file of the run\n"
+    "               DIR (relative to the current directory) for the files of\n"
+    "               the run, in place of the current directory (link run) or\n"
+    "               of the program's directory (two-argument run)\n"
     "  -o IMAGE, --output IMAGE, --output=IMAGE\n"
-    "               link every SOURCE into IMAGE, each with its header BASE.h;\n"
-    "               @FILE in place of a SOURCE reads more SOURCEs from FILE,\n"
+    "               link every SOURCE into IMAGE, each with its header beside\n"
+    "               it; @FILE in place of a SOURCE reads more SOURCEs from FILE,\n"
     "               one a line (FILE relative to the current directory)\n"
     "  --base FILE, --base=FILE\n"
-    "               (with -o) the bytes the image starts from, below the\n"
-    "               directory; floating modules follow them\n"
+    "               (with -o) the bytes the image starts from; floating modules\n"
+    "               follow them\n"
     "  --map FILE, --map=FILE\n"
-    "               write a map of the image, below the directory: where the\n"
-    "               base, every module and array, and the free space lie\n"
+    "               write a map of the image: where the base, every module and\n"
+    "               array, and the free space lie\n"
     "  --strict     write nothing unless the run printed no numbered error;\n"
-    "               exit with 1 when it printed one\n"
+    "               exit with 1 when it printed one (a link run's default)\n"
+    "  --no-strict  write what can be written and exit with 0 after errors\n"
+    "               (the two-argument run's default); of --strict and\n"
+    "               --no-strict the last one counts\n"
     "  --diagnostics STYLE, --diagnostics=STYLE\n"
     "               write every numbered message to standard error as one line\n"
     "               that editors and IDEs read, STYLE gnu (FILE:LINE: error:\n"
@@ -51,8 +55,9 @@ constexpr char kUsage[] =
     "  --version    show the version and exit\n"
     "  --           end of the options\n"
     "\n"
-    "Exit status: 0 after a run, also when it printed errors (Error NNN); 1 after\n"
-    "a run that printed an error when --strict is given; 2 for a bad command line.\n";
+    "Exit status: 0 after a run without errors, and after errors when the run is\n"
+    "not strict; 1 after a strict run that printed a numbered error; 2 for a bad\n"
+    "command line.\n";
 
 constexpr char kHint[] = "Try 'decodesrc --help' for more information.\n";
 
@@ -92,6 +97,8 @@ std::string* ValueOf(TCommandLine& line, const std::string& longName) {
 
 }  // namespace
 
+bool IsStrict(const TCommandLine& line) { return line.Strict.value_or(line.Link); }
+
 const char* UsageText() { return kUsage; }
 const char* HintText() { return kHint; }
 
@@ -121,8 +128,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             version = version || problem.empty();
             continue;
         }
-        if (argument == "--strict") {
-            line.Strict = true;
+        if (argument == "--strict" || argument == "--no-strict") {
+            line.Strict = argument == "--strict";
             continue;
         }
         const TValueOption* option = nullptr;

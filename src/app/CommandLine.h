@@ -9,6 +9,7 @@
 // arguments after the second.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,9 @@ struct TCommandLine {
     // -C DIR: the directory that takes the place of the executable's.
     bool HasDirectory = false;
     std::string Directory;
-    // --strict: every output is prepared first and written only when no
-    // numbered error was printed; such a run exits with 1.
-    bool Strict = false;
+    // --strict and --no-strict set one switch, the last one counting; unset
+    // when neither is given (see IsStrict).
+    std::optional<bool> Strict;
     // -o IMAGE: the link run, with its SOURCEs ("@FILE" not yet expanded).
     bool Link = false;
     std::string Output;
@@ -50,6 +51,12 @@ struct TCommandLine {
 // the options wins; otherwise the first of --version and a bad option
 // decides. A repeated option: the last one counts.
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// Whether the run is strict: every output is prepared first and written only
+// when no numbered error was printed, and such a run exits with 1. A link
+// run is strict unless --no-strict is given; the two-argument run only with
+// --strict.
+bool IsStrict(const TCommandLine& line);
 
 // The text that --help shows.
 const char* UsageText();

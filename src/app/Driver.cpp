@@ -40,8 +40,11 @@ int RunDecodesrc(const std::string& executablePath, const std::vector<std::strin
     const console::TStyleScope style(line.Diagnostics == "gnu"    ? TDiagnosticStyle::Gnu
                                      : line.Diagnostics == "msvc" ? TDiagnosticStyle::Msvc
                                                                   : TDiagnosticStyle::Classic);
-    const std::string directory =
-        line.HasDirectory ? OptionDirectory(line.Directory) : ExecutableDirectory(executablePath);
+    // Without -C, the two-argument run works in the executable's directory
+    // and a link run in the current one.
+    const std::string directory = line.HasDirectory ? OptionDirectory(line.Directory)
+                                  : line.Link       ? std::string()
+                                                    : ExecutableDirectory(executablePath);
     TLinkJob job;
     std::string problem;
     if (!FormLinkJob(line, directory, job, problem)) return BadCommandLine("decodesrc: " + problem);

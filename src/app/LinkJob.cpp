@@ -59,17 +59,18 @@ bool Check(const char* what, const std::string& path, const std::vector<TRunFile
 
 bool FormLinkJob(const TCommandLine& line, const std::string& directory, TLinkJob& job, std::string& problem) {
     job = TLinkJob();
-    job.Strict = line.Strict;
+    job.Strict = IsStrict(line);
     job.Link = line.Link;
-    if (line.HasMap) job.MapPath = BelowDirectory(directory, line.Map);
 
     std::vector<TRunFile> inputs;  // the sources and headers
     if (!line.Link) {
+        // Every file in the one directory; the map below it as given.
         const TRunPaths paths = DeriveRunPaths(directory, line.Source, line.Image);
         job.Modules.push_back({paths.SourcePath, paths.HeaderPath});
         job.ImagePath = paths.ImagePath;
         job.BasePath = paths.ImagePath;  // the old image's bytes are carried over
-        if (job.MapPath.empty()) return true;
+        if (!line.HasMap) return true;
+        job.MapPath = BelowDirectory(directory, line.Map);
         inputs = {Known("source", paths.SourcePath), Known("header", paths.HeaderPath),
                   Known("image", paths.ImagePath)};
         return Check("--map", job.MapPath, inputs, problem);
@@ -81,20 +82,28 @@ bool FormLinkJob(const TCommandLine& line, const std::string& directory, TLinkJo
         problem = "no SOURCE to link into the image";
         return false;
     }
-    job.ImagePath = BelowDirectory(directory, line.Output);
-    if (line.HasBase) job.BasePath = BelowDirectory(directory, line.Base);
-    std::unordered_map<std::string, size_t> headers;
     for (const std::string& source : sources) {
-        const TRunPaths paths = DeriveRunPaths(directory, source, line.Output);
-        const auto added = headers.emplace(Comparable(paths.HeaderPath), job.Modules.size());
-        if (!added.second) {
-            problem = "'" + sources[added.first->second] + "' and '" + source + "' both give the header '" +
-                      paths.HeaderPath + "'";
+        if (NamesNoSourceFile(source)) {
+            problem = "'" + source + "' names no source file";
             return false;
         }
-        job.Modules.push_back({paths.SourcePath, paths.HeaderPath});
-        inputs.push_back(Known("source", paths.SourcePath));
-        inputs.push_back(Known("header", paths.HeaderPath));
+    }
+    job.ImagePath = FormPath(directory, line.Output);
+    if (line.HasBase) job.BasePath = FormPath(directory, line.Base);
+    if (line.HasMap) job.MapPath = FormPath(directory, line.Map);
+    std::unordered_map<std::string, size_t> headers;
+    for (const std::string& source : sources) {
+        const std::string sourcePath = FormPath(directory, source);
+        const std::string headerPath = HeaderBeside(sourcePath);
+        const auto added = headers.emplace(Comparable(headerPath), job.Modules.size());
+        if (!added.second) {
+            problem = "'" + sources[added.first->second] + "' and '" + source + "' both give the header '" +
+                      headerPath + "'";
+            return false;
+        }
+        job.Modules.push_back({sourcePath, headerPath});
+        inputs.push_back(Known("source", sourcePath));
+        inputs.push_back(Known("header", headerPath));
     }
     if (!Check("IMAGE", job.ImagePath, inputs, problem)) return false;
     if (!job.BasePath.empty() && !Check("--base", job.BasePath, inputs, problem)) return false;

@@ -15,7 +15,11 @@ struct TModuleFiles {
 };
 
 struct TLinkJob {
-    bool Link = false;  // a link run: each module's messages follow a Decode line
+    // A link run: each module's messages follow a Decode line, and a
+    // floating module is decoded at 0 and moved to where it is placed. The
+    // two-argument run decodes its module where it will lie, at the base's
+    // length.
+    bool Link = false;
     std::vector<TModuleFiles> Modules;
     std::string ImagePath;
     std::string BasePath;  // empty: no base
@@ -23,7 +27,9 @@ struct TLinkJob {
     bool Strict = false;
 };
 
-// Forms the job of `line` in `directory`. False, with `problem`, for a bad
+// Forms the job of `line` in `directory`: for the two-argument run the one
+// directory of every file (ending in a delimiter), for a link run the
+// directory that relative paths lie below (empty: the current directory). False, with `problem`, for a bad
 // command line: an unreadable @FILE, no SOURCE, two SOURCEs with one header,
 // or an output that names another file of the run.
 bool FormLinkJob(const TCommandLine& line, const std::string& directory, TLinkJob& job, std::string& problem);

@@ -19,13 +19,13 @@ constexpr char kRule[] = "-------------------------------\n";
 constexpr char kTitle[] = "KVO ZEL7340 compiler tools V1.3\n";
 constexpr char kCredit[] = "--- built by decodesrc team ---\n";
 
-// Decodes one module as if it began at address 0, unless its start record
-// fixes its address; the index of its declarations is resolved at once, so
-// that only the arrays are kept.
-std::unique_ptr<TDecodeSrc> DecodeModule(const TModuleFiles& files) {
+// Decodes one module from `startAddress`, unless its start record fixes its
+// address; the index of its declarations is resolved at once, so that only
+// the arrays are kept.
+std::unique_ptr<TDecodeSrc> DecodeModule(const TModuleFiles& files, int startAddress) {
     auto module = std::make_unique<TDecodeSrc>();
     module->SrcFileName = files.SourcePath;
-    module->StartAddress = 0;
+    module->StartAddress = startAddress;
     module->Decode();  // failures are reported by its messages; the module then holds what was decoded
     module->ResolveDeclarations();
     return module;
@@ -63,9 +63,15 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
 
     std::vector<std::unique_ptr<TDecodeSrc>> modules;
     modules.reserve(job.Modules.size());
+    // A link run decodes a floating module at 0 and moves it to its place,
+    // with the symbol values in its data. The two-argument run decodes it
+    // where it will lie, behind the base, so that a count or a value written
+    // as an array's name is that array's final address; placing it there
+    // then moves nothing.
+    const int decodeAt = job.Link ? 0 : baseLength;
     for (const TModuleFiles& files : job.Modules) {
         if (job.Link) console::Print("Decode %s...\n", files.SourcePath.c_str());
-        modules.push_back(DecodeModule(files));
+        modules.push_back(DecodeModule(files, decodeAt));
     }
     const TPlacement placement = Place(modules, static_cast<uint32_t>(baseLength));
     std::vector<const TDecodeSrc*> views;

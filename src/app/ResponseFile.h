@@ -6,8 +6,10 @@
 #include <vector>
 
 // Replaces every argument "@FILE" by the lines of FILE (relative to the
-// current directory), in place: a trailing CR is removed, empty lines are
-// skipped, and an '@' inside FILE is not expanded again. False, with
-// `problem` naming the file, when one cannot be read.
+// current directory), in place: lines end at LF, a trailing CR is removed,
+// empty lines are skipped, and every other line is a SOURCE as it stands
+// (one beginning with '@' is not expanded again). False, with `problem`,
+// for a lone "@", a list that cannot be read to its end, or a line that
+// holds a NUL byte.
 bool ExpandResponseFiles(const std::vector<std::string>& arguments, std::vector<std::string>& expanded,
                          std::string& problem);

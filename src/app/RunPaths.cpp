@@ -14,6 +14,24 @@ std::string BelowDirectory(const std::string& directory, const std::string& name
     return directory + path::WithNativeSeparators(name);
 }
 
+std::string FormPath(const std::string& directory, const std::string& name) {
+    const std::string native = path::WithNativeSeparators(name);
+    return path::IsAbsolute(native) ? native : directory + native;
+}
+
+namespace {
+
+// The file name up to its last '.', or the whole name when it has none.
+std::string Stem(const std::string& fileName) { return fileName.substr(0, fileName.rfind('.')); }
+
+}  // namespace
+
+std::string HeaderBeside(const std::string& sourcePath) {
+    return path::ExtractFilePath(sourcePath) + Stem(path::ExtractFileName(sourcePath)) + ".h";
+}
+
+bool NamesNoSourceFile(const std::string& source) { return Stem(path::ExtractFileName(source)).empty(); }
+
 TRunPaths DeriveRunPaths(const std::string& directory, const std::string& sourceArg, const std::string& imageArg) {
     TRunPaths paths;
     paths.SourceExt = path::ExtractFileExt(sourceArg);

@@ -34,6 +34,17 @@ std::string ExtractFileExt(const std::string& path) {
     return std::string();
 }
 
+bool IsAbsolute(const std::string& path) {
+    if (path.empty()) return false;
+#ifdef _WIN32
+    if (path[0] == '\\' || path[0] == '/') return true;
+    const char letter = static_cast<char>(path[0] | 0x20);
+    return path.size() >= 2 && letter >= 'a' && letter <= 'z' && path[1] == ':';
+#else
+    return path[0] == '/';
+#endif
+}
+
 char NativeSeparator() {
 #ifdef _WIN32
     return '\\';

@@ -24,6 +24,11 @@ std::string ExtractFileExt(const std::string& path);
 // The platform's own directory separator: backslash on Windows, '/' elsewhere.
 char NativeSeparator();
 
+// Whether a path names its file without a directory before it: on POSIX
+// one that begins with '/'; on Windows one that begins with a backslash or
+// '/', or with an ASCII letter and ':' (also the drive-relative "C:foo").
+bool IsAbsolute(const std::string& path);
+
 // A path the user gives, with the platform's separators: on POSIX every
 // backslash becomes '/', so that "out\app.bin" names a file in "out";
 // unchanged on Windows.

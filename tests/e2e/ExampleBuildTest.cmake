@@ -1,14 +1,28 @@
 # Runs the example firmware build (examples/build) as a user would and checks
 # what a linker guarantees: make -j8 twice with a clean in between gives the
-# same image, every array stands at the address its header declares, an edit
-# that keeps every size rewrites no header, a module that grows moves only the
-# floating modules behind it, and an overlap or an error fails the build with
-# --strict, leaves the old outputs and names the module's file and line.
+# same image, every array stands at the address its header declares, a build
+# after a build runs no recipe, an edit that keeps every size runs the link
+# once and recompiles no object, a module that grows moves only the floating
+# modules behind it and recompiles exactly the objects whose headers changed,
+# and an overlap or an error fails the build, leaves the old outputs and names
+# the module's file and line.
 #   -DMAKE=<GNU make> -DDECODESRC=<built decodesrc> -DEXAMPLE=<examples/build>
 #   -DWORK=<scratch directory>
 
 file(REMOVE_RECURSE "${WORK}")
 file(COPY "${EXAMPLE}/" DESTINATION "${WORK}")
+
+# The build calls decodesrc through a wrapper that counts its calls.
+set(link_count_file "${WORK}/link-calls")
+file(WRITE "${WORK}/counting-decodesrc"
+     "#!/bin/sh\necho link >> '${link_count_file}'\nexec '${DECODESRC}' \"$@\"\n")
+file(CHMOD "${WORK}/counting-decodesrc" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+file(WRITE "${link_count_file}" "")
+function(link_calls var)
+  file(STRINGS "${link_count_file}" calls)
+  list(LENGTH calls count)
+  set(${var} ${count} PARENT_SCOPE)
+endfunction()
 
 # The initial bytes of every array, as the module sources state them;
 # "@name+N" is a pointer: the address of array name plus N, high byte first.
@@ -28,7 +42,7 @@ function(expect_error_at file line number)
 endfunction()
 
 function(build expected_result)
-  execute_process(COMMAND "${MAKE}" -j8 "DECODESRC=${DECODESRC}" ${ARGN}
+  execute_process(COMMAND "${MAKE}" -j8 "DECODESRC=${WORK}/counting-decodesrc" ${ARGN}
                   WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(build_output "${out}${err}" PARENT_SCOPE)
   if(expected_result STREQUAL "success" AND NOT result EQUAL 0)
@@ -112,6 +126,43 @@ function(expect_header_kept before module)
   endif()
 endfunction()
 
+# A build that had nothing to do: make printed none of the recipes' lines.
+function(expect_no_recipe)
+  string(REGEX REPLACE "[^ \n:]*make(\\[[0-9]+\\])?: [^\n]*\n" "" rest "${build_output}")
+  if(NOT rest STREQUAL "")
+    message(FATAL_ERROR "the build ran recipes though nothing changed:\n${build_output}")
+  endif()
+endfunction()
+
+function(expect_link_calls expected)
+  link_calls(count)
+  if(NOT count EQUAL expected)
+    message(FATAL_ERROR "the build ran the link ${count} times in all, not ${expected}")
+  endif()
+endfunction()
+
+# The time stamps of the objects into <var>_<module>.
+function(snapshot_objects var)
+  foreach(module IN LISTS modules)
+    file(TIMESTAMP "${WORK}/obj/${module}.o" time "%s" UTC)
+    set(${var}_${module} "${time}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+# Exactly the objects named were compiled again since the snapshot.
+function(expect_objects_rebuilt before)
+  set(rebuilt "")
+  foreach(module IN LISTS modules)
+    file(TIMESTAMP "${WORK}/obj/${module}.o" time "%s" UTC)
+    if(NOT time STREQUAL ${before}_${module})
+      list(APPEND rebuilt ${module})
+    endif()
+  endforeach()
+  if(NOT "${rebuilt}" STREQUAL "${ARGN}")
+    message(FATAL_ERROR "the objects compiled again are '${rebuilt}', not '${ARGN}'")
+  endif()
+endfunction()
+
 function(wait_a_second)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1.1)
 endfunction()
@@ -135,17 +186,31 @@ snapshot(second)
 if(NOT first STREQUAL second)
   message(FATAL_ERROR "two clean builds gave two images")
 endif()
+expect_link_calls(2)
+build(success)
+expect_no_recipe()
+expect_link_calls(2)
 
-# An edit of one value that keeps every size.
+# An edit of one value that keeps every size: one link, which rewrites the
+# image and no header, so no object is compiled again; then nothing to do.
+snapshot_objects(objects_before_edit)
 wait_a_second()
 replace_in(tables.src "017H,02AH,043H,064H" "017H,02AH,043H,065H")
 set(tables_arrays g_abSine=80b0daf5fff5dab0804f250a000a254f g_abGamma=0001040b172a4365 g_pbSineMid=@g_abSine+8)
 build(success)
 check_image()
+expect_link_calls(3)
 foreach(module IN LISTS modules)
   expect_header_kept(second ${module})
 endforeach()
+expect_objects_rebuilt(objects_before_edit)
 snapshot(edited)
+if(edited STREQUAL second)
+  message(FATAL_ERROR "the edit did not reach the image")
+endif()
+build(success)
+expect_no_recipe()
+expect_link_calls(3)
 
 # g_abGamma grows by a byte: uart, which floats behind tables, moves; main
 # before it and calib at its fixed address stay.
@@ -155,11 +220,14 @@ replace_in(tables.src "\tDB\t048H\n\tDW\tg_abGamma\n\tDB\t000H,001H,004H,00BH,01
 set(tables_arrays g_abSine=80b0daf5fff5dab0804f250a000a254f g_abGamma=0001040b172a43657f g_pbSineMid=@g_abSine+8)
 read_addresses(uart)
 set(uart_before ${g_abHello_address})
+snapshot_objects(objects_before_growth)
 build(success)
 check_image()
 read_addresses(uart)
 expect_header_kept(edited main)
 expect_header_kept(edited calib)
+expect_objects_rebuilt(objects_before_growth tables uart)
+expect_link_calls(4)
 math(EXPR uart_expected "${uart_before} + 1")
 if(NOT g_abHello_address EQUAL uart_expected)
   message(FATAL_ERROR "uart lies at ${g_abHello_address}, not ${uart_expected}")
@@ -169,6 +237,8 @@ snapshot(grown)
 # A second fixed module over calib: Error 022 fails the build and every old
 # output stays.
 wait_a_second()
+file(WRITE "${WORK}/clash.c" "#include \"clash.h\"\n")
+file(WRITE "${WORK}/broken.c" "#include \"broken.h\"\n")
 file(WRITE "${WORK}/clash.src"
      "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t07F02H\n"
      "\tDB\t042H\n\tDW\tg_abClash\n\tDB\t001H,002H\n\tEND\n")
@@ -195,4 +265,5 @@ expect_error_at(obj/broken.src 7 009)  # the line of "zz"
 if(EXISTS "${WORK}/obj/broken.h" OR EXISTS "${WORK}/obj/image.bin")
   message(FATAL_ERROR "the failed link left outputs behind")
 endif()
-message(STATUS "example build: reproducible, incremental, every header matches the image, errors fail the build")
+message(STATUS "example build: reproducible, settles after one make, recompiles only what a changed header "
+               "touches, every header matches the image, errors fail the build")

@@ -102,6 +102,8 @@ TEST(FirmwareBuildTest, BadCommandLinesReadAndCreateNothing) {
     run.Write("app.bin", "old");
     const std::string dir = run.ToolDir();
     const std::string list = run.OtherDir() + "missing.txt";
+    const std::string nul = run.OtherDir() + "nul.txt";
+    testsupport::WriteFile(nul, std::string("app.src\n\nb.s\0rc\n", 15));
     struct TCase {
         std::vector<std::string> Arguments;
         std::string Problem;  // empty: the whole usage
@@ -116,8 +118,18 @@ TEST(FirmwareBuildTest, BadCommandLinesReadAndCreateNothing) {
         {{"-o"}, "option '-o' needs a file name"},
         {{"-o", "i.bin"}, "no SOURCE to link into the image"},
         {{"--base", "app.bin", "app.src", "i.bin"}, "option '--base' needs a link run (-o IMAGE)"},
-        {{"-o", "i.bin", "app.src", "sub/app.a51"},
-         "'app.src' and 'sub/app.a51' both give the header '" + dir + "app.h'"},
+        {{"-o", "i.bin", "app.src", "app.a51"}, "'app.src' and 'app.a51' both give the header '" + dir + "app.h'"},
+        // A SOURCE must name a file; the message quotes it as typed.
+        {{"-o", "i.bin", "app.src", "sub/"}, "'sub/' names no source file"},
+        {{"-o", "i.bin", "sub\\"}, "'sub\\' names no source file"},
+        {{"-o", "i.bin", ".src"}, "'.src' names no source file"},
+        {{"-o", "i.bin", ""}, "'' names no source file"},
+        {{"-o", "i.bin", "@"}, "'@' names no list file"},
+        {{"-o", "i.bin", "@" + nul}, "line 3 of '" + nul + "' holds a NUL byte"},
+        // The lists first, then the file names, then the same-file checks.
+        {{"-o", "i.bin", "sub/", "@"}, "'@' names no list file"},
+        {{"-o", "app.h", "app.src", "sub/"}, "'sub/' names no source file"},
+        {{"-o", "i.bin", "@" + nul, "@" + list}, "line 3 of '" + nul + "' holds a NUL byte"},
         {{"-o", "b.src", "app.src", "b.src"}, "IMAGE '" + dir + "b.src' is also the source '" + dir + "b.src'"},
         {{"-o", "." + Sep() + "app.src", "app.src"},
          "IMAGE '" + dir + "." + Sep() + "app.src' is also the source '" + dir + "app.src'"},
@@ -151,7 +163,7 @@ TEST(FirmwareBuildTest, BadCommandLinesReadAndCreateNothing) {
     }
     EXPECT_EQ(testsupport::ListDir(run.ToolDir()), "app.bin\napp.src\nb.src\n" + testsupport::ExeName() + "\n");
     EXPECT_EQ(run.Read("app.bin"), "old");
-    EXPECT_EQ(testsupport::ListDir(run.OtherDir()), "");
+    EXPECT_EQ(testsupport::ListDir(run.OtherDir()), "nul.txt\n");
 }
 
 TEST(FirmwareBuildTest, UnchangedOutputsAreLeftUntouched) {

@@ -1,5 +1,6 @@
 # Installs the build into a fresh prefix and runs the installed tool from a
-# module's directory with -C . as a user with it on PATH would.
+# module's directory as a user with it on PATH would: the obvious link run,
+# and the two-argument run with -C .
 #   -DBUILD=<build directory> -DWORK=<scratch directory> -DEXAMPLE=<module source>
 #   -DBINDIR, -DMANDIR, -DDOCDIR=<the install directories, relative>
 
@@ -29,6 +30,20 @@ endif()
 file(SIZE "${WORK}/module/app.bin" size)
 if(NOT size EQUAL 59 OR NOT EXISTS "${WORK}/module/app.h")
   message(FATAL_ERROR "the image (${size} bytes) or the header is wrong")
+endif()
+# The link run works in the current directory.
+file(REMOVE "${WORK}/module/app.h")
+execute_process(COMMAND "${WORK}/prefix/${BINDIR}/decodesrc" -o image.bin "${source}"
+                WORKING_DIRECTORY "${WORK}/module" RESULT_VARIABLE result OUTPUT_VARIABLE out)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the installed tool's link run failed (${result}):\n${out}")
+endif()
+if(NOT out MATCHES "\nDecode ${source}\\.\\.\\.\nCreate image\\.bin\\.\\.\\.\nCreate app\\.h\\.\\.\\.\nDone\n")
+  message(FATAL_ERROR "unexpected progress lines of the link run:\n${out}")
+endif()
+file(SIZE "${WORK}/module/image.bin" size)
+if(NOT size EQUAL 59 OR NOT EXISTS "${WORK}/module/app.h")
+  message(FATAL_ERROR "the link run's image (${size} bytes) or header is wrong")
 endif()
 file(GLOB left "${WORK}/prefix/${BINDIR}/*.h" "${WORK}/prefix/${BINDIR}/*.bin")
 if(left)

@@ -80,7 +80,7 @@ protected:
 };
 
 TEST_F(LinkRunTest, PlacesRelocatesAndMapsEveryModule) {
-    const auto result = run.Run({"a.src", "b.src", "c.src", "-o", "i.bin", "--map=i.map"});
+    const auto result = run.RunInToolDir({"a.src", "b.src", "c.src", "-o", "i.bin", "--map=i.map"});
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Err, "");
     EXPECT_EQ(result.Out, Console({"a.src", "b.src", "c.src"}, "", {"a.h", "b.h", "c.h", "i.map"}));
@@ -112,9 +112,9 @@ TEST_F(LinkRunTest, PlacesRelocatesAndMapsEveryModule) {
 }
 
 TEST_F(LinkRunTest, TheSameSourcesGiveTheSameImageWhateverItHeldAndAnUnchangedLinkWritesNothing) {
-    ASSERT_EQ(run.Run({"-o", "i.bin", "a.src", "b.src", "c.src"}).ExitCode, 0);
+    ASSERT_EQ(run.RunInToolDir({"-o", "i.bin", "a.src", "b.src", "c.src"}).ExitCode, 0);
     run.Write("i.bin", testsupport::OldImage(0x9000));  // garbage from some other build
-    ASSERT_EQ(run.Run({"-o", "i.bin", "a.src", "b.src", "c.src"}).ExitCode, 0);
+    ASSERT_EQ(run.RunInToolDir({"-o", "i.bin", "a.src", "b.src", "c.src"}).ExitCode, 0);
     EXPECT_EQ(run.Read("i.bin"), kImage);
 
     const auto past = stdfs::file_time_type::clock::now() - std::chrono::hours(30);
@@ -127,21 +127,21 @@ TEST_F(LinkRunTest, TheSameSourcesGiveTheSameImageWhateverItHeldAndAnUnchangedLi
     std::string edited = ModuleA();
     edited.replace(edited.find("\tDB\t07H"), 7, "\tDB\t08H");
     run.Write("a.src", edited);
-    ASSERT_EQ(run.Run({"-o", "i.bin", "a.src", "b.src", "c.src"}).ExitCode, 0);
+    ASSERT_EQ(run.RunInToolDir({"-o", "i.bin", "a.src", "b.src", "c.src"}).ExitCode, 0);
     for (const char* name : {"a.h", "b.h", "c.h"}) EXPECT_EQ(stdfs::last_write_time(run / name), times[name]) << name;
     std::string image = kImage;
     image[0x2B] = '\x08';
     EXPECT_EQ(run.Read("i.bin"), image);
     stdfs::last_write_time(run / "i.bin", past);
     times["i.bin"] = stdfs::last_write_time(run / "i.bin");
-    const auto again = run.Run({"-o", "i.bin", "a.src", "b.src", "c.src"});
+    const auto again = run.RunInToolDir({"-o", "i.bin", "a.src", "b.src", "c.src"});
     EXPECT_EQ(again.Out, Console({"a.src", "b.src", "c.src"}, "", {"a.h", "b.h", "c.h"}));
     for (const auto& [name, time] : times) EXPECT_EQ(stdfs::last_write_time(run / name), time) << name;
 }
 
 TEST_F(LinkRunTest, ABaseComesFirstAndAGrownModuleMovesOnlyTheFloatingOnesBehindIt) {
     run.Write("base.bin", "\x55\x66\x77");
-    ASSERT_EQ(run.Run({"-o", "i.bin", "--base", "base.bin", "c.src", "b.src", "a.src"}).ExitCode, 0);
+    ASSERT_EQ(run.RunInToolDir({"-o", "i.bin", "--base", "base.bin", "c.src", "b.src", "a.src"}).ExitCode, 0);
     // c follows the base; a does not fit between c and b, so it follows b.
     EXPECT_NE(run.Read("c.h").find("//Begin Address:0x0003"), std::string::npos);
     EXPECT_NE(run.Read("a.h").find("//Begin Address:0x0018"), std::string::npos);
@@ -149,9 +149,10 @@ TEST_F(LinkRunTest, ABaseComesFirstAndAGrownModuleMovesOnlyTheFloatingOnesBehind
     const std::string cHeader = run.Read("c.h");
     run.Write("c.src", kModuleC + "; grown\n");
     std::string grown = kModuleC;
-    grown.replace(grown.find("\tDB\t042H\n\tDW\tg_c1\n\tDB\t0C1H,0C2H"), 30, "\tDB\t043H\n\tDW\tg_c1\n\tDB\t0C1H,0C2H,0C0H");
+    const std::string record = "\tDB\t042H\n\tDW\tg_c1\n\tDB\t0C1H,0C2H";
+    grown.replace(grown.find(record), record.size(), "\tDB\t043H\n\tDW\tg_c1\n\tDB\t0C1H,0C2H,0C0H");
     run.Write("c.src", grown);
-    ASSERT_EQ(run.Run({"-o", "i.bin", "--base", "base.bin", "c.src", "b.src", "a.src"}).ExitCode, 0);
+    ASSERT_EQ(run.RunInToolDir({"-o", "i.bin", "--base", "base.bin", "c.src", "b.src", "a.src"}).ExitCode, 0);
     EXPECT_NE(run.Read("c.h").find("//Begin Address:0x0003"), std::string::npos);
     EXPECT_NE(run.Read("b.h").find("//Begin Address:0x0010"), std::string::npos);
     EXPECT_NE(run.Read("a.h").find("//Begin Address:0x0018"), std::string::npos) << "still behind b";
@@ -160,7 +161,7 @@ TEST_F(LinkRunTest, ABaseComesFirstAndAGrownModuleMovesOnlyTheFloatingOnesBehind
 
 TEST_F(LinkRunTest, OverlapsOfFixedModulesAreErrorsAndTheLaterArrayWins) {
     run.Write("d.src", Start("00012H") + "\tDB\t046H\n\tDW\tg_d\n\tDB\t0D1H,0D2H,0D3H,0D4H,0D5H,0D6H\n");
-    const auto result = run.Run({"-o", "i.bin", "b.src", "d.src"});
+    const auto result = run.RunInToolDir({"--no-strict", "-o", "i.bin", "b.src", "d.src"});
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Out,
               Console({"b.src", "d.src"},
@@ -175,7 +176,7 @@ TEST_F(LinkRunTest, OverlapsOfFixedModulesAreErrorsAndTheLaterArrayWins) {
 TEST_F(LinkRunTest, SourcesFromAListFileWithCrLfAndBlankLines) {
     testsupport::WriteFile(run.OtherDir() + "modules.txt", "a.src\r\n\r\n\n@b.src\r\n");
     run.Write("@b.src", kModuleB);
-    const auto result = run.Run({"-o", "i.bin", "@modules.txt", "c.src"});
+    const auto result = run.RunInToolDir({"-o", "i.bin", "@modules.txt", "c.src"});
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Out, Console({"a.src", "@b.src", "c.src"}, "", {"a.h", "@b.h", "c.h"}));
     EXPECT_EQ(run.Read("i.bin"), kImage);
@@ -183,7 +184,7 @@ TEST_F(LinkRunTest, SourcesFromAListFileWithCrLfAndBlankLines) {
 
 TEST_F(LinkRunTest, MessagesWithoutALineEndAreFollowedByTheNextDecodeLine) {
     run.Write("bad.src", "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_other\n\tDW\t0H\n");
-    const auto result = run.Run({"-o", "i.bin", "missing.src", "bad.src", "c.src"});
+    const auto result = run.RunInToolDir({"--no-strict", "-o", "i.bin", "missing.src", "bad.src", "c.src"});
     EXPECT_EQ(result.Out, ConsoleText(std::string(kBanner) + "Decode " + (run / "missing.src") +
                                       "...\nError 016: File not found '" + (run / "missing.src") + "'Decode " +
                                       (run / "bad.src") + "...\nError 015: g_iStartAddress not foundDecode " +
@@ -230,7 +231,7 @@ TEST_P(StrictRunTest, LeavesEveryFileAsItWas) {
     if (c.ReadOnlyHeader) testsupport::SetWritable(run / "x.h", false);
     const std::string listing = testsupport::ListDir(run.ToolDir());
 
-    const auto result = run.Run(arguments);
+    const auto result = run.RunInToolDir(arguments);
     if (c.ReadOnlyHeader) testsupport::SetWritable(run / "x.h", true);
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_NE(result.Out.find(ConsoleText(c.Message)), std::string::npos) << result.Out;
@@ -277,7 +278,7 @@ TEST(LinkRunManyModulesTest, ThreeHundredModulesIntoOneDirectoryUnderStrict) {
         arguments.push_back(name + ".src");
         expected += std::string(2, static_cast<char>(m % 256));
     }
-    const auto result = run.Run(arguments);
+    const auto result = run.RunInToolDir(arguments);
     EXPECT_EQ(result.ExitCode, 0) << result.Out.substr(result.Out.size() > 400 ? result.Out.size() - 400 : 0);
     EXPECT_EQ(result.Out.find("Error"), std::string::npos);
     EXPECT_EQ(run.Read("i.bin"), expected);

@@ -45,6 +45,11 @@ TRunResult TToolRun::Run(const std::vector<std::string>& arguments, const TRunOp
     return RunProgram(Tool / ExeName(), arguments, withDir);
 }
 
+TRunResult TToolRun::RunInToolDir(std::vector<std::string> arguments, const TRunOptions& options) const {
+    arguments.insert(arguments.begin(), {"-C", ToolDir()});
+    return Run(arguments, options);
+}
+
 std::unique_ptr<TStartedProgram> TToolRun::Start(const std::vector<std::string>& arguments) const {
     TRunOptions options;
     options.WorkingDir = Other.Path();

@@ -38,6 +38,9 @@ public:
 
     // Runs the copied executable by its full path from another directory.
     TRunResult Run(const std::vector<std::string>& arguments, const TRunOptions& options = {}) const;
+    // Runs it as Run does with "-C <ToolDir>" first, so that a link run
+    // works on the files beside the executable.
+    TRunResult RunInToolDir(std::vector<std::string> arguments, const TRunOptions& options = {}) const;
     // Starts it as Run does and returns at once.
     std::unique_ptr<TStartedProgram> Start(const std::vector<std::string>& arguments) const;
     // Runs it by a name relative to that other directory.

@@ -14,7 +14,7 @@ using TAction = TCommandLine::TAction;
 std::string Describe(const TCommandLine& line) {
     std::string text;
     if (line.HasDirectory) text += "C=" + line.Directory + " ";
-    if (line.Strict) text += "strict ";
+    if (line.Strict) text += *line.Strict ? "strict " : "no-strict ";
     if (line.Link) text += "o=" + line.Output + " ";
     if (line.HasMap) text += "map=" + line.Map + " ";
     if (line.HasBase) text += "base=" + line.Base + " ";
@@ -69,6 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{{"--directory=-C", "a.src", "a.bin"}, kRun, "C=-C [a.src][a.bin]"},
         TLineCase{{"--strict", "-C", "/abs", "-C", "last", "a.src", "a.bin"}, kRun, "C=last strict [a.src][a.bin]"},
         TLineCase{{"a.src", "a.bin", "--map", "a.map"}, kRun, "map=a.map [a.src][a.bin]"},
+        // --strict and --no-strict set one switch: the last one counts.
+        TLineCase{{"--no-strict", "a.src", "a.bin"}, kRun, "no-strict [a.src][a.bin]"},
+        TLineCase{{"--strict", "a.src", "a.bin", "--no-strict"}, kRun, "no-strict [a.src][a.bin]"},
+        TLineCase{{"--no-strict", "-o", "i.bin", "--strict", "a.src"}, kRun, "strict o=i.bin [a.src]"},
+        TLineCase{{"--no-strict=x", "a.src", "a.bin"}, kUsage, "decodesrc: unknown option '--no-strict=x'"},
         // The style of the messages, in both forms, in both runs; the last
         // one counts. Only "gnu" and "msvc", in that case, are styles.
         TLineCase{{"--diagnostics=gnu", "a.src", "a.bin"}, kRun, "diagnostics=gnu [a.src][a.bin]"},
@@ -136,11 +141,26 @@ TEST(CommandLineTest, UsageNamesEveryOptionBothRunsAndTheExitStatus) {
     EXPECT_EQ(usage.substr(0, usage.find('\n')), "usage: decodesrc [OPTION]... SOURCE IMAGE");
     for (const char* word : {"-o IMAGE SOURCE...", "-C DIR", "--directory DIR", "--directory=DIR", "-o IMAGE",
                              "--output IMAGE", "--output=IMAGE", "@FILE", "--map FILE", "--map=FILE", "--base FILE",
-                             "--base=FILE", "--strict", "-h, --help", "--version", "--", "SOURCE", "IMAGE", "BASE.h",
+                             "--base=FILE", "--strict", "--no-strict", "-h, --help", "--version", "--", "SOURCE", "IMAGE", "BASE.h", "current directory",
                              "Exit status"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(std::string(HintText()), "Try 'decodesrc --help' for more information.\n");
+}
+
+TEST(CommandLineTest, ALinkRunIsStrictUnlessToldOtherwise) {
+    const struct {
+        std::vector<std::string> Arguments;
+        bool Strict;
+    } cases[] = {
+        {{"-o", "i.bin", "a.src"}, true},
+        {{"--no-strict", "-o", "i.bin", "a.src"}, false},
+        {{"--strict", "--no-strict", "-o", "i.bin", "a.src"}, false},
+        {{"a.src", "a.bin"}, false},
+        {{"--strict", "a.src", "a.bin"}, true},
+        {{"--strict", "a.src", "a.bin", "--no-strict"}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsStrict(ParseCommandLine(c.Arguments)), c.Strict) << testing::PrintToString(c.Arguments);
 }
 
 }  // namespace

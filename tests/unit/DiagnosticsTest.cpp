@@ -140,7 +140,7 @@ std::vector<TCase> Cases() {
                                                            "00011H\n\tDB\t041H\n\tDW\tg_abFirst\n\tDB\t01H\n");
              return std::shared_ptr<void>();
          },
-         {"-o", "app.bin", "other.src", "app.src"}},
+         {"--no-strict", "-o", "app.bin", "other.src", "app.src"}},
     };
     if (testsupport::TUnreadableFile::Possible()) {
         cases.push_back({"an image that cannot be read", kStart + "\tDB\t041H\n\tDW\tg_ab\n\tDB\t01H\n",
@@ -212,7 +212,7 @@ TEST(DiagnosticsTest, StandardOutputKeepsTheProgressLinesEachOnItsOwn) {
         testsupport::TConsoleCapture console;
         std::vector<std::string> arguments{"--diagnostics", "gnu", "-C", dir.Path(), "-o", "app.bin", "app.src",
                                            "gone.src"};
-        if (strict) arguments.insert(arguments.begin(), "--strict");
+        arguments.insert(arguments.begin(), strict ? "--strict" : "--no-strict");
         EXPECT_EQ(RunDecodesrc(dir / "decodesrc", arguments, TRunLimits()), strict ? 1 : 0);
         const std::string progress = "Decode " + (dir / "app.src") + "...\nDecode " + (dir / "gone.src") +
                                      "...\nCreate " + (dir / "app.bin") + "...\nCreate " + (dir / "app.h") +

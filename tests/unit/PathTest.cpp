@@ -95,6 +95,45 @@ TEST(OptionDirectoryTest, EndsInADelimiter) {
     EXPECT_EQ(OptionDirectory("out\\"), kWindows ? "out\\" : "out/");
 }
 
+// A link run's paths: absolute ones as given, others below the directory;
+// the header beside the source.
+TEST(LinkPathTest, FormsOrdinaryPaths) {
+    const struct {
+        const char* Directory;
+        const char* Name;
+        const char* Posix;
+        const char* Windows;
+    } cases[] = {
+        {"", "main.src", "main.src", "main.src"},
+        {"obj/", "lib/uart.src", "obj/lib/uart.src", "obj/lib/uart.src"},
+        {"obj\\", "lib\\uart.src", "obj\\lib/uart.src", "obj\\lib\\uart.src"},
+        {"obj/", "/abs/uart.src", "/abs/uart.src", "/abs/uart.src"},
+        {"obj/", "\\abs\\uart.src", "/abs/uart.src", "\\abs\\uart.src"},
+        {"obj/", "C:\\fw\\x.src", "obj/C:/fw/x.src", "C:\\fw\\x.src"},
+        {"obj/", "c:x.src", "obj/c:x.src", "c:x.src"},  // drive-relative: as given on Windows
+        {"obj/", "1:x.src", "obj/1:x.src", "obj/1:x.src"},
+        {"obj/", "../x.src", "obj/../x.src", "obj/../x.src"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormPath(c.Directory, c.Name), kWindows ? c.Windows : c.Posix) << c.Directory << c.Name;
+    }
+}
+
+TEST(LinkPathTest, HeaderBesideTheSourceAndSourcesThatNameNoFile) {
+    EXPECT_EQ(HeaderBeside("obj/lib/uart.src"), "obj/lib/uart.h");
+    EXPECT_EQ(HeaderBeside("obj\\lib/uart.src"), "obj\\lib/uart.h");
+    EXPECT_EQ(HeaderBeside("x.a51.a51"), "x.a51.h");
+    EXPECT_EQ(HeaderBeside("v1.2/main"), "v1.2/main.h");
+    EXPECT_EQ(HeaderBeside("C:main.src"), "C:main.h");
+    EXPECT_EQ(HeaderBeside("a."), "a.h");
+    for (const char* source : {"", "sub/", "sub\\", ".src", ".", "C:", "obj/.src"}) {
+        EXPECT_TRUE(NamesNoSourceFile(source)) << source;
+    }
+    for (const char* source : {"a", "a.", "..", "x.a51.a51", ".a.src", "sub/m"}) {
+        EXPECT_FALSE(NamesNoSourceFile(source)) << source;
+    }
+}
+
 TEST(PathTest, SplitsAtTheLastDelimiter) {
     EXPECT_EQ(path::ExtractFilePath("a\\b/c:d"), "a\\b/c:");
     EXPECT_EQ(path::ExtractFileName("a\\b/c:d"), "d");

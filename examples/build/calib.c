@@ -1,0 +1,8 @@
+/* The calibration block at its fixed address, patched by the production
+   tester. */
+#include "calib.h"
+
+unsigned char calibration(unsigned char i)
+{
+	return g_abCalib[i & 3];
+}
