@@ -102,7 +102,8 @@ TEST(FirmwareBuildTest, BadCommandLinesReadAndCreateNothing) {
     run.Write("app.bin", "old");
     const std::string dir = run.ToolDir();
     const std::string list = run.OtherDir() + "missing.txt";
-    const std::string nul = run.OtherDir() + "nul.txt";
+    // Not "nul.txt": on Windows that names the NUL device.
+    const std::string nul = run.OtherDir() + "zero-byte.txt";
     testsupport::WriteFile(nul, std::string("app.src\n\nb.s\0rc\n", 15));
     struct TCase {
         std::vector<std::string> Arguments;
@@ -163,7 +164,7 @@ TEST(FirmwareBuildTest, BadCommandLinesReadAndCreateNothing) {
     }
     EXPECT_EQ(testsupport::ListDir(run.ToolDir()), "app.bin\napp.src\nb.src\n" + testsupport::ExeName() + "\n");
     EXPECT_EQ(run.Read("app.bin"), "old");
-    EXPECT_EQ(testsupport::ListDir(run.OtherDir()), "nul.txt\n");
+    EXPECT_EQ(testsupport::ListDir(run.OtherDir()), "zero-byte.txt\n");
 }
 
 TEST(FirmwareBuildTest, UnchangedOutputsAreLeftUntouched) {
