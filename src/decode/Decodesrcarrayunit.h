@@ -183,7 +183,10 @@ public:
     // Decodes the start record and every array record after it.
     bool DecodeSegment(TTokenStream& stream);
     bool FindInitSeg(TTokenStream& stream);
-    bool ReadArray(TDecodeSrcArray& array, TTokenStream& stream);
+    // False at the end of the table (the next token does not open a record:
+    // then `tableEnded` is set, and the token is the stream's Token) or on
+    // an error, which it has reported.
+    bool ReadArray(TDecodeSrcArray& array, TTokenStream& stream, bool* tableEnded = nullptr);
     // Reads `count` bytes of values of the array `name` into `data`;
     // `symbols` receives where they hold an array's address.
     bool ScanArrayData(const std::string& name, unsigned char* data, int count, TTokenStream& stream,

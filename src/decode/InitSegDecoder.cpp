@@ -64,9 +64,27 @@ bool TDecodeSrc::DecodeSegment(TTokenStream& stream) {
     // The arrays follow one another from the start address, without gaps.
     // Unsigned arithmetic keeps a run of huge records defined (it wraps).
     unsigned nextAddress = static_cast<unsigned>(StartAddress);
+    // The record read last, for a table that ends in the middle of its data.
+    std::string lastName = "g_iStartAddress";
+    std::string lastWhat = "start record";
+    int lastSize = 2;
     for (;;) {
         auto array = std::make_unique<TDecodeSrcArray>();
-        if (!ReadArray(*array, stream)) break;
+        bool tableEnded = false;
+        if (!ReadArray(*array, stream, &tableEnded)) {
+            // A value where the next record should open: the record before
+            // holds more values than its count, and the arrays after it
+            // would be lost without a word.
+            if (tableEnded && (stream.Token == "," || stream.Token == "DW")) {
+                console::Report(AtToken(23, stream, lastWhat + " " + Quoted(lastName) + " declares " +
+                                                        std::to_string(lastSize) + " bytes, but more values follow"),
+                                "Error 023: Array '%s' has more values than its count\n", lastName.c_str());
+            }
+            break;
+        }
+        lastName = array->Name;
+        lastWhat = "array";
+        lastSize = array->Size;
         array->SetAddress(static_cast<int>(nextAddress));
         nextAddress += static_cast<unsigned>(array->Size);
         Arrays.Add(std::move(array));
@@ -110,8 +128,11 @@ bool TDecodeSrc::FindInitSeg(TTokenStream& stream) {
     }
 }
 
-bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream) {
-    if (NextToken(stream) != "DB") return false;  // the end of the table
+bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream, bool* tableEnded) {
+    if (NextToken(stream) != "DB") {  // the end of the table
+        if (tableEnded) *tableEnded = true;
+        return false;
+    }
 
     int first = 0;
     if (!ReadWordValue(stream, first)) {

@@ -100,11 +100,26 @@ INSTANTIATE_TEST_SUITE_P(
         TDecodeCase{"RecordsShareLinesAndSpreadOverLines",
                     kStart + "DB 2H DW a DB 1H DB 2H DB\n1H\nDW\nb\nDB\n9H\n", true, 0x0100,
                     "a@0100 k1:0102 b@0102 k1:09", ""},
+        // Values beyond a record's count: the table ends at the ',' or "DW"
+        // that should have opened the next record, with Error 023 for the
+        // record read last, once.
         TDecodeCase{"FewerValuesTakeTheNextRecord",
                     kStart + "DB 3H\nDW a\nDB 001H,002H\nDB 002H\nDW b\nDB 005H,006H\n", true, 0x0100,
-                    "a@0100 k1:010202", ""},
+                    "a@0100 k1:010202", "Error 023: Array 'a' has more values than its count\n"},
         TDecodeCase{"SurplusCommaEndsTheTable", kStart + "DB 2H\nDW a\nDB 001H,002H,003H\nDB 1H\nDW b\nDB 9H\n",
-                    true, 0x0100, "a@0100 k1:0102", ""},
+                    true, 0x0100, "a@0100 k1:0102", "Error 023: Array 'a' has more values than its count\n"},
+        TDecodeCase{"SurplusWordEndsTheTable",
+                    kStart + "DB 42H\nDW g_abA\nDB 001H,002H\nDB 041H\nDW g_abB\nDB 009H\nDW 0304H\nDB 041H\nDW c\nDB 1H\n",
+                    true, 0x0100, "g_abA@0100 k1:0102 g_abB@0102 k1:09",
+                    "Error 023: Array 'g_abB' has more values than its count\n"},
+        TDecodeCase{"SurplusValueOfTheStartRecord", kSeg + "DB 2H\nDW g_iStartAddress\nDW 0200H, 01H\nDB 1H\nDW a\nDB 9H\n",
+                    true, 0x0200, "", "Error 023: Array 'g_iStartAddress' has more values than its count\n"},
+        // Any other token ends the table without a word; so does a ',' in
+        // place of the start record itself, which is no record at all.
+        TDecodeCase{"OtherTokensEndTheTableSilently",
+                    kStart + "DB 1H\nDW a\nDB 7H\nRSEG ?PR?x\nDB 1H\nDW b\nDB 9H\n", true, 0x0100, "a@0100 k1:07", ""},
+        TDecodeCase{"ACommaInPlaceOfTheStartRecord", kSeg + ", 2H\nDW g_iStartAddress\nDW 0200H\n", false, 0x0100, "",
+                    ""},
         TDecodeCase{"LongForm", kStart + "DB 021H\nDB 010H\nDW big\nDB " + [] {
                         std::string values;
                         for (int i = 0; i < 0x110; ++i) values += (i ? ",0" : "0") + std::to_string(i % 10) + "H";
