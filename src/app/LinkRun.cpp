@@ -84,8 +84,9 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
     // the run printed no numbered error.
     TOutputSet outputs(job.Strict);
     console::Print("Create %s...\n", job.ImagePath.c_str());
-    // Unlocked, another run may be writing the image: it is left alone.
-    const bool placed = locked && WriteBinary(views, placement, job.ImagePath, job.BasePath, outputs);
+    // Unlocked, another run may be writing the image: it is left alone, and
+    // the layout is reported all the same.
+    const bool placed = WriteBinary(views, placement, job.ImagePath, job.BasePath, locked, outputs);
     if (!outputs.IsDeferred()) lock.Release();
     for (size_t m = 0; m < modules.size(); ++m) {
         console::Print("Create %s...\n", job.Modules[m].HeaderPath.c_str());
@@ -95,9 +96,7 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
         console::Print("Create %s...\n", job.MapPath.c_str());
         const std::string map =
             ImageMapText(job.ImagePath, job.BasePath, static_cast<uint64_t>(baseLength), views, placement, placed);
-        if (!outputs.WriteUnlessSame(job.MapPath, WithCrLf(map))) {
-            console::ReportCannotWrite(job.MapPath);
-        }
+        outputs.Write(job.MapPath, WithCrLf(map));
     }
 
     bool written = true;
@@ -106,10 +105,11 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
             outputs.Discard();
             written = false;
         } else {
-            size_t committed = 0;
-            const std::string failed = outputs.Commit(committed);
-            if (!failed.empty()) console::ReportCannotWrite(failed);
-            written = committed > 0 || failed.empty();
+            // Renamed in the order of their Create lines, up to the first
+            // that fails; "Done" when any output took its target's place.
+            bool failed = false;
+            const size_t committed = outputs.Commit(failed);
+            written = committed > 0 || !failed;
         }
     }
     lock.Release();

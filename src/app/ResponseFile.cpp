@@ -11,7 +11,7 @@ namespace {
 // or /dev/stdin too), and appends its non-empty lines. A NUL byte is
 // refused as soon as it is read, so that an endless stream of them ends.
 bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& problem) {
-    fs::TFile file(fs::OpenForReading(path));
+    fs::TFile file(fs::OpenAnyForReading(path));
     std::string text;
     if (file) {
         char chunk[64 * 1024];

@@ -17,9 +17,12 @@ class TDecodeSrc;
 class TOutputSet;
 
 // Prints, array by array in command order, Error 019 for an array that does
-// not fit and Error 022 for each earlier array it overlaps. A base that
-// exists but cannot be read gives Error 017: then nothing is placed and the
-// image is not written. `basePath` may be empty (no base). False when the
-// arrays were not placed.
+// not fit and Error 022 for each earlier array it overlaps, then writes the
+// image into `outputs`. A base that exists but cannot be read, or is no
+// regular file, gives Error 017: then nothing is placed and the image is not
+// written. `basePath` may be empty (no base). Without `mayWrite` (the image's
+// lock was not taken) the base is not read and the image not written, and
+// the layout's messages are printed all the same. False when the arrays
+// were not placed.
 bool WriteBinary(const std::vector<const TDecodeSrc*>& modules, const TPlacement& placement,
-                 const std::string& imagePath, const std::string& basePath, TOutputSet& outputs);
+                 const std::string& imagePath, const std::string& basePath, bool mayWrite, TOutputSet& outputs);

@@ -7,7 +7,6 @@
 // "\n" becomes CR LF, also one inside a declaration taken from the source.
 // A header whose bytes would not change is not written at all.
 
-#include "Console.h"
 #include "CrLf.h"
 #include "Decodesrcarrayunit.h"
 #include "OutputSet.h"
@@ -88,7 +87,5 @@ std::string TDecodeSrc::HeaderText() {
 }
 
 void TDecodeSrc::WriteHeader(const std::string& headerPath, TOutputSet& outputs) {
-    if (!outputs.WriteUnlessSame(headerPath, HeaderText())) {
-        console::ReportCannotWrite(headerPath);
-    }
+    outputs.Write(headerPath, HeaderText());
 }

@@ -67,8 +67,9 @@ TFileReplacer::~TFileReplacer() { Discard(); }
 
 bool TFileReplacer::Open(unsigned firstNumber) {
     if (Descriptor >= 0 || Failed) return false;
-    const bool replaceable = fs::ResolveLinks(Target, Replaced) && !fs::IsDirectory(Replaced) &&
-                             !fs::IsReadOnly(Replaced);
+    // The output set has made sure that the target is a regular file or
+    // missing.
+    const bool replaceable = fs::ResolveLinks(Target, Replaced) && !fs::IsReadOnly(Replaced);
     const std::string directory = fs::DirectoryOf(Replaced);
     if (!replaceable || fs::IsReadOnlyDirectory(directory.empty() ? std::string(".") : directory)) {
         Failed = true;

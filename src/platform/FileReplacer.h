@@ -3,8 +3,9 @@
 // The bytes go to a new temporary file in the target's directory; only once
 // every byte was written and that file was closed without error does it take
 // the target's place. On any failure the target stays byte for byte as it was
-// and the temporary file is removed. A target that is a directory, lies in a
-// missing directory or is read-only is never replaced.
+// and the temporary file is removed. A target that lies in a missing
+// directory or is read-only is never replaced; that it is a regular file or
+// missing is for the caller (TOutputSet) to make sure.
 //
 // What belongs to the old file stays with it: a symbolic link is followed and
 // the file it leads to is replaced in its own directory, the link kept; the

@@ -6,6 +6,9 @@
 #include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 
 #ifdef _WIN32
 #include <io.h>
@@ -43,6 +46,12 @@ int FileLength(const std::string& path) {
     return static_cast<int>(info.st_size);
 }
 
+TFileKind KindOf(const std::string& path) {
+    TStat info;
+    if (!Stat(path, info)) return TFileKind::Missing;
+    return IsRegular(info) ? TFileKind::Regular : TFileKind::Other;
+}
+
 bool IsDirectory(const std::string& path) {
     TStat info;
     return Stat(path, info) && IsDir(info);
@@ -72,9 +81,40 @@ bool IsReadOnlyDirectory(const std::string& path) {
 
 std::FILE* OpenForReading(const std::string& path) {
 #ifdef _WIN32
+    if (KindOf(path) != TFileKind::Regular) return nullptr;
+    return ::_wfopen(WidePath(path).c_str(), L"rb");
+#else
+    // Opened without blocking, so that a FIFO put in the file's place after
+    // any earlier look is not waited for; the node is checked on the open
+    // file itself.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+#endif
+}
+
+std::FILE* OpenAnyForReading(const std::string& path) {
+#ifdef _WIN32
     return ::_wfopen(WidePath(path).c_str(), L"rb");
 #else
     return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+bool SeekTo(std::FILE* file, long long offset) {
+#ifdef _WIN32
+    return ::_fseeki64(file, offset, SEEK_SET) == 0;
+#else
+    return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 #endif
 }
 

@@ -19,6 +19,11 @@ bool FileExists(const std::string& path);
 // 0 when there is none. Lengths beyond the int range are held at its maximum.
 int FileLength(const std::string& path);
 
+// What stands at `path`, its links followed: nothing, a regular file, or
+// another kind of node (a directory, FIFO, socket or device).
+enum class TFileKind { Missing, Regular, Other };
+TFileKind KindOf(const std::string& path);
+
 // True when `path` names a directory.
 bool IsDirectory(const std::string& path);
 
@@ -32,9 +37,17 @@ bool IsReadOnly(const std::string& path);
 // Windows, where directories carry no such mark).
 bool IsReadOnlyDirectory(const std::string& path);
 
-// Opens the file at `path` for reading its bytes as stored; nullptr when it
-// cannot be opened.
+// Opens the regular file at `path` for reading its bytes as stored; nullptr
+// when it cannot be opened or is no regular file. A FIFO or device is never
+// waited for: on POSIX it is opened without blocking and closed at once.
 std::FILE* OpenForReading(const std::string& path);
+
+// Opens whatever file stands at `path` for reading to its end (a pipe or
+// /dev/stdin too); nullptr when it cannot be opened.
+std::FILE* OpenAnyForReading(const std::string& path);
+
+// Moves the stream to `offset` from its start, beyond 2 GiB too.
+bool SeekTo(std::FILE* file, long long offset);
 
 // A stream that is closed when it goes out of scope.
 struct TFileCloser {

@@ -1,49 +1,110 @@
 #include "OutputSet.h"
 
+#include "Console.h"
 #include "FileSystem.h"
 
-bool TOutputSet::Write(const std::string& target, const std::function<bool(TFileReplacer&)>& fill) {
-    auto file = std::make_unique<TFileReplacer>(target);
-    if (!file->Open(NextNumber)) return false;
-    NextNumber = file->NextNumber();
-    if (!fill(*file)) {
-        file->Discard();
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Hands the bytes of the file from `offset` to its end to `take`, in chunks;
+// false when the file cannot be read or `take` refuses a chunk.
+template <typename TTake>
+bool ReadTail(const std::string& path, long long offset, TTake take) {
+    fs::TFile file(fs::OpenForReading(path));
+    if (!file || !fs::SeekTo(file.get(), offset)) return false;
+    std::vector<char> chunk(64 * 1024);
+    for (;;) {
+        const size_t read = std::fread(chunk.data(), 1, chunk.size(), file.get());
+        if (read > 0 && !take(chunk.data(), read)) return false;
+        if (read < chunk.size()) return std::ferror(file.get()) == 0;
+    }
+}
+
+// True when the regular file at `path` holds exactly `content`.
+bool Holds(const std::string& path, const TOutputBytes& content) {
+    if (content.TailFile.empty()) return fs::FileHolds(path, content.Bytes);
+    fs::TFile file(fs::OpenForReading(path));
+    if (!file) return false;
+    std::vector<char> mine(content.Bytes.size());
+    if (std::fread(mine.data(), 1, mine.size(), file.get()) != mine.size() ||
+        std::memcmp(mine.data(), content.Bytes.data(), mine.size()) != 0) {
         return false;
     }
-    if (!Deferred) return file->Commit();
-    // Flushed with the others at the commit.
-    if (!file->Finish(false)) return false;
-    Prepared.push_back(std::move(file));
-    return true;
+    const bool same = ReadTail(content.TailFile, content.TailFrom, [&](const char* data, size_t size) {
+        if (mine.size() < size) mine.resize(size);
+        return std::fread(mine.data(), 1, size, file.get()) == size && std::memcmp(mine.data(), data, size) == 0;
+    });
+    return same && std::fgetc(file.get()) == EOF && !std::ferror(file.get());
 }
 
-bool TOutputSet::WriteUnlessSame(const std::string& target, const std::string& bytes) {
-    // A file that holds these bytes already is left untouched, so that its
-    // time stamp stays and nothing that depends on it is built again.
-    if (fs::FileHolds(target, bytes)) return true;
-    return Write(target, [&bytes](TFileReplacer& file) { return file.Write(bytes.data(), bytes.size()); });
+bool Fill(TFileReplacer& file, const TOutputBytes& content) {
+    if (!file.Write(content.Bytes.data(), content.Bytes.size())) return false;
+    return content.TailFile.empty() ||
+           ReadTail(content.TailFile, content.TailFrom, [&file](const char* data, size_t size) {
+               return file.Write(data, size);
+           });
 }
 
-std::string TOutputSet::Commit(size_t& committed) {
-    committed = 0;
-    std::string failed;
+}  // namespace
+
+bool TOutputSet::Write(const std::string& target, const TOutputBytes& content) {
+    // What the target's links lead to decides. A node that is no regular
+    // file (a FIFO would block the run, a device would be replaced by a
+    // file) is left alone.
+    std::string resolved;
+    const bool resolvedAll = fs::ResolveLinks(target, resolved);
+    const fs::TFileKind kind = resolvedAll ? fs::KindOf(resolved) : fs::TFileKind::Other;
+    if (kind == fs::TFileKind::Regular && Holds(resolved, content)) return true;
+    bool written = false;
+    if (kind != fs::TFileKind::Other) {
+        auto file = std::make_unique<TFileReplacer>(target);
+        if (file->Open(NextNumber)) {
+            NextNumber = file->NextNumber();
+            if (!Fill(*file, content)) {
+                file->Discard();
+            } else if (!Deferred) {
+                written = file->Commit();
+            } else if (file->Finish(false)) {  // flushed with the others at the commit
+                Prepared.push_back(std::move(file));
+                written = true;
+            }
+        }
+    }
+    if (!written) console::ReportCannotWrite(target);
+    return written;
+}
+
+bool TOutputSet::Write(const std::string& target, std::string bytes) {
+    TOutputBytes content;
+    content.Bytes = std::move(bytes);
+    return Write(target, content);
+}
+
+size_t TOutputSet::Commit(bool& failed) {
+    failed = false;
+    size_t committed = 0;
     // No file replaces its target before its bytes are on disk.
     std::vector<TFileReplacer*> files;
     for (auto& file : Prepared) files.push_back(file.get());
     if (!files.empty() && !TFileReplacer::FlushTogether(files)) {
-        failed = files.front()->TargetPath();
+        failed = true;
+        console::ReportCannotWrite(files.front()->TargetPath());
         Prepared.clear();
-        return failed;
+        return 0;
     }
     for (auto& file : Prepared) {
-        if (failed.empty() && file->Commit()) {
-            ++committed;
-        } else if (failed.empty()) {
-            failed = file->TargetPath();
+        if (!file->Commit()) {
+            failed = true;
+            console::ReportCannotWrite(file->TargetPath());
+            break;
         }
+        ++committed;
     }
     Prepared.clear();  // discards what was not committed
-    return failed;
+    return committed;
 }
 
 void TOutputSet::Discard() { Prepared.clear(); }

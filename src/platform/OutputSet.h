@@ -1,20 +1,35 @@
-// The files a run writes, written at once or all together at its end.
+// Every file a run writes goes through here: the one place that decides
+// about a target.
 //
-// Written at once, each file replaces its old one as soon as its bytes are
-// complete (TFileReplacer). Deferred, every file is prepared first: written
-// to its temporary file and closed, so that only its name is kept. The run
-// then either commits them all, flushing them to disk together and then
-// renaming each over its target, or discards them all, and no target is
-// touched. A file whose
-// target already holds the same bytes is never written.
+// - A target that exists and is not a regular file once its links are
+//   followed (a directory, FIFO, socket or device node) is never opened,
+//   not even to compare bytes, and never replaced: Error 018.
+// - A target that already holds the bytes is left untouched, so that its
+//   time stamp stays and nothing that depends on it is built again.
+// - Otherwise it is replaced as a whole (TFileReplacer). Written at once, it
+//   replaces its old file as soon as its bytes are complete. Deferred, it is
+//   prepared first (written to its temporary file and closed, only its name
+//   kept); the run then commits them all, flushing them to disk together and
+//   renaming each over its target in the order they were written, or
+//   discards them all, and no target is touched.
+//
+// Every failure prints Error 018 with the target's path.
 #pragma once
 
 #include "FileReplacer.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+// What an output holds: Bytes, then, when TailFile is not empty, the bytes of
+// that file from offset TailFrom to its end (an image's base beyond what the
+// writer keeps in memory).
+struct TOutputBytes {
+    std::string Bytes;
+    std::string TailFile;
+    long long TailFrom = 0;
+};
 
 class TOutputSet {
 public:
@@ -23,23 +38,20 @@ public:
     TOutputSet(const TOutputSet&) = delete;
     TOutputSet& operator=(const TOutputSet&) = delete;
 
-    // Writes the file at `target` with what `fill` writes into it; `fill`
-    // gives false when it could not produce every byte. False when the file
-    // cannot be written (or prepared, when deferred); its target then stays
-    // as it was.
-    bool Write(const std::string& target, const std::function<bool(TFileReplacer&)>& fill);
-    // Writes `bytes` as the file at `target`, unless the target holds them
-    // already.
-    bool WriteUnlessSame(const std::string& target, const std::string& bytes);
+    // Writes `content` as the file at `target` (prepares it, when deferred),
+    // unless the target holds it already. False, after Error 018, when the
+    // target may not or cannot be written; it then stays as it was.
+    bool Write(const std::string& target, const TOutputBytes& content);
+    bool Write(const std::string& target, std::string bytes);
 
     bool IsDeferred() const { return Deferred; }
 
     // Flushes every prepared file to disk, then renames each over its
     // target, in the order they were written, and stops at the first that
-    // fails: the ones after it are discarded (all of them when the flush
-    // fails, which is reported for the first). Gives the failed target, or an empty text; `committed`
-    // counts the targets replaced.
-    std::string Commit(size_t& committed);
+    // fails: Error 018 for it, and the ones after it are discarded (all of
+    // them when the flush fails, which is reported for the first). Gives
+    // the number of targets replaced; `failed` tells whether one failed.
+    size_t Commit(bool& failed);
 
     // Removes every prepared file.
     void Discard();

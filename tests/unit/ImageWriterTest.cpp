@@ -55,7 +55,7 @@ struct TImageRun {
         const uint32_t baseLength = base.empty() ? 0 : static_cast<uint32_t>(testsupport::ReadFile(base).size());
         testsupport::TConsoleCapture capture;
         TOutputSet outputs(false);
-        const bool placed = WriteBinary(views, PlaceModules(layouts, baseLength), Dir / "i.bin", base, outputs);
+        const bool placed = WriteBinary(views, PlaceModules(layouts, baseLength), Dir / "i.bin", base, true, outputs);
         Console = capture.Text();
         return placed;
     }
@@ -122,7 +122,7 @@ TEST(WriteBinaryTest, BaseThatCannotBeReadGivesNoImage) {
         layout.Address = 0x7FFF;
         layout.ArraySizes = {2};
         testsupport::TNoFreeDescriptors noFiles;
-        EXPECT_FALSE(WriteBinary(views, PlaceModules({layout}, 9), image, image, outputs));
+        EXPECT_FALSE(WriteBinary(views, PlaceModules({layout}, 9), image, image, true, outputs));
         console = capture.Text();
     }
     EXPECT_EQ(console, "Error 017: Cannot open '" + image + "'\n") << "no Error 019 either";
