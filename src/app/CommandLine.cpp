@@ -107,7 +107,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     std::vector<std::string> positional;
     bool help = false;
     bool version = false;
-    std::string problem;  // the first bad option, unless --version came first
+    std::string problem;  // the first bad option
     for (size_t next = 0; next < arguments.size();) {
         const std::string& argument = arguments[next++];
         if (argument == "--") {
@@ -119,13 +119,13 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             positional.push_back(argument);
             continue;
         }
-        const bool decided = version || !problem.empty();
+        const bool decided = !problem.empty();
         if (argument == "-h" || argument == "--help") {
             help = true;
             continue;
         }
         if (argument == "--version") {
-            version = version || problem.empty();
+            version = true;
             continue;
         }
         if (argument == "--strict" || argument == "--no-strict") {
@@ -169,8 +169,15 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         *ValueOf(line, option->Long) = value;
     }
 
+    // --help wins over everything, a bad option over --version, and
+    // --version over the checks of the run's arguments.
     if (help) {
         line.Action = TCommandLine::TAction::Help;
+        return line;
+    }
+    if (!problem.empty()) {
+        line.Action = TCommandLine::TAction::Usage;
+        line.Problem = "decodesrc: " + problem;
         return line;
     }
     if (version) {

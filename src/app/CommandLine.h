@@ -48,8 +48,8 @@ struct TCommandLine {
 };
 
 // Reads the arguments after the program name. -h or --help anywhere among
-// the options wins; otherwise the first of --version and a bad option
-// decides. A repeated option: the last one counts.
+// the options wins; then a bad option (unknown, or without its value); then
+// --version. A repeated option: the last one counts.
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // Whether the run is strict: every output is prepared first and written only

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -20,39 +20,50 @@ std::string Comparable(std::string path) {
     return path;
 }
 
-// One file of the run that an output must not name.
+// A file of the run, as the same-file rule compares it.
 struct TRunFile {
-    const char* What;
+    std::string What;  // how a message names it: "the image 'i.bin'"
     std::string Path;
     bool Exists = false;
     fs::TFileId Id;
+    // Its directory, when that exists, and its file name.
+    bool DirectoryExists = false;
+    fs::TFileId DirectoryId;
+    std::string Name;
 };
 
-TRunFile Known(const char* what, const std::string& path) {
+TRunFile Known(std::string what, const std::string& path) {
     TRunFile file;
-    file.What = what;
+    file.What = std::move(what);
     file.Path = path;
     file.Exists = fs::FileIdOf(path, file.Id);
+    const std::string directory = fs::DirectoryOf(path);
+    file.DirectoryExists = fs::FileIdOf(directory.empty() ? std::string(".") : directory, file.DirectoryId);
+    file.Name = Comparable(path.substr(directory.size()));
     return file;
 }
 
-// The first file of `files` that `path` names, as formed or, where both
-// exist, by identity.
-const TRunFile* Named(const std::string& path, const std::vector<TRunFile>& files) {
-    fs::TFileId id;
-    const bool exists = fs::FileIdOf(path, id);
-    const std::string formed = Comparable(path);
-    for (const TRunFile& file : files) {
-        if (Comparable(file.Path) == formed || (exists && file.Exists && file.Id == id)) return &file;
-    }
-    return nullptr;
+std::string Named(const char* what, const std::string& path) { return std::string(what) + " '" + path + "'"; }
+
+// Two paths name the same file when they are equal as formed, when both
+// exist and are one file, or when their directories exist and are one
+// directory and the file names are equal (so "./a.h" and "sub/../a.h" meet
+// "a.h" before any of them exists). Names compare without regard to ASCII
+// case on Windows.
+bool SameFile(const TRunFile& a, const TRunFile& b) {
+    return Comparable(a.Path) == Comparable(b.Path) || (a.Exists && b.Exists && a.Id == b.Id) ||
+           (a.DirectoryExists && b.DirectoryExists && a.DirectoryId == b.DirectoryId && a.Name == b.Name);
 }
 
-bool Check(const char* what, const std::string& path, const std::vector<TRunFile>& files, std::string& problem) {
-    const TRunFile* named = Named(path, files);
-    if (!named) return true;
-    problem = std::string(what) + " '" + path + "' is also the " + named->What + " '" + named->Path + "'";
-    return false;
+// False, with `problem`, when `file` names one of `others`.
+bool NamesNone(const TRunFile& file, const std::vector<TRunFile>& others, std::string& problem) {
+    for (const TRunFile& other : others) {
+        if (SameFile(file, other)) {
+            problem = file.What + " is " + other.What;
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -62,22 +73,26 @@ bool FormLinkJob(const TCommandLine& line, const std::string& directory, TLinkJo
     job.Strict = IsStrict(line);
     job.Link = line.Link;
 
-    std::vector<TRunFile> inputs;  // the sources and headers
     if (!line.Link) {
-        // Every file in the one directory; the map below it as given.
+        // Every file in the one directory; the map below it as given. Only
+        // the map is checked: SOURCE and IMAGE may name one file, as they
+        // always could.
         const TRunPaths paths = DeriveRunPaths(directory, line.Source, line.Image);
         job.Modules.push_back({paths.SourcePath, paths.HeaderPath});
         job.ImagePath = paths.ImagePath;
         job.BasePath = paths.ImagePath;  // the old image's bytes are carried over
         if (!line.HasMap) return true;
         job.MapPath = BelowDirectory(directory, line.Map);
-        inputs = {Known("source", paths.SourcePath), Known("header", paths.HeaderPath),
-                  Known("image", paths.ImagePath)};
-        return Check("--map", job.MapPath, inputs, problem);
+        return NamesNone(Known(Named("--map", job.MapPath), job.MapPath),
+                         {Known(Named("the source", paths.SourcePath), paths.SourcePath),
+                          Known(Named("the image", paths.ImagePath), paths.ImagePath),
+                          Known(Named("the header of", paths.SourcePath), paths.HeaderPath)},
+                         problem);
     }
 
     std::vector<std::string> sources;
-    if (!ExpandResponseFiles(line.Sources, sources, problem)) return false;
+    std::vector<std::string> lists;
+    if (!ExpandResponseFiles(line.Sources, sources, lists, problem)) return false;
     if (sources.empty()) {
         problem = "no SOURCE to link into the image";
         return false;
@@ -91,23 +106,44 @@ bool FormLinkJob(const TCommandLine& line, const std::string& directory, TLinkJo
     job.ImagePath = FormPath(directory, line.Output);
     if (line.HasBase) job.BasePath = FormPath(directory, line.Base);
     if (line.HasMap) job.MapPath = FormPath(directory, line.Map);
-    std::unordered_map<std::string, size_t> headers;
+
+    // What no output may name: the sources and the lists; and, for every
+    // output but the image (--base IMAGE is the old carry-over), the base,
+    // which is no source either.
+    std::vector<TRunFile> inputs;
+    std::vector<TRunFile> headers;
     for (const std::string& source : sources) {
         const std::string sourcePath = FormPath(directory, source);
         const std::string headerPath = HeaderBeside(sourcePath);
-        const auto added = headers.emplace(Comparable(headerPath), job.Modules.size());
-        if (!added.second) {
-            problem = "'" + sources[added.first->second] + "' and '" + source + "' both give the header '" +
-                      headerPath + "'";
-            return false;
+        TRunFile header = Known(Named("the header of", sourcePath), headerPath);
+        for (size_t m = 0; m < headers.size(); ++m) {
+            if (SameFile(header, headers[m])) {
+                problem = "'" + sources[m] + "' and '" + source + "' both give the header '" + headerPath + "'";
+                return false;
+            }
         }
+        headers.push_back(std::move(header));
         job.Modules.push_back({sourcePath, headerPath});
-        inputs.push_back(Known("source", sourcePath));
-        inputs.push_back(Known("header", headerPath));
+        inputs.push_back(Known(Named("the source", sourcePath), sourcePath));
     }
-    if (!Check("IMAGE", job.ImagePath, inputs, problem)) return false;
-    if (!job.BasePath.empty() && !Check("--base", job.BasePath, inputs, problem)) return false;
-    if (job.MapPath.empty()) return true;
-    inputs.push_back(Known("image", job.ImagePath));
-    return Check("--map", job.MapPath, inputs, problem);
+    for (const std::string& list : lists) inputs.push_back(Known(Named("the list", list), list));
+    for (size_t m = 0; m < headers.size(); ++m) {
+        TRunFile header = headers[m];
+        header.What = Named("the header", header.Path) + " of '" + job.Modules[m].SourcePath + "'";
+        if (!NamesNone(header, inputs, problem)) return false;
+    }
+    const TRunFile image = Known(Named("the image", job.ImagePath), job.ImagePath);
+    if (!NamesNone(image, inputs, problem) || !NamesNone(image, headers, problem)) return false;
+    std::vector<TRunFile> outputs = headers;
+    outputs.push_back(image);
+    if (!job.BasePath.empty()) {
+        const TRunFile base = Known(Named("--base", job.BasePath), job.BasePath);
+        if (!NamesNone(base, headers, problem) || !NamesNone(base, inputs, problem)) return false;
+        inputs.push_back(base);
+    }
+    if (!job.MapPath.empty()) {
+        const TRunFile map = Known(Named("--map", job.MapPath), job.MapPath);
+        if (!NamesNone(map, inputs, problem) || !NamesNone(map, outputs, problem)) return false;
+    }
+    return true;
 }

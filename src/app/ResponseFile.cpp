@@ -46,8 +46,9 @@ bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::st
 }  // namespace
 
 bool ExpandResponseFiles(const std::vector<std::string>& arguments, std::vector<std::string>& expanded,
-                         std::string& problem) {
+                         std::vector<std::string>& lists, std::string& problem) {
     expanded.clear();
+    lists.clear();
     for (const std::string& argument : arguments) {
         if (argument.empty() || argument[0] != '@') {
             expanded.push_back(argument);
@@ -57,7 +58,8 @@ bool ExpandResponseFiles(const std::vector<std::string>& arguments, std::vector<
             problem = "'@' names no list file";
             return false;
         }
-        if (!ReadLines(argument.substr(1), expanded, problem)) return false;
+        lists.push_back(argument.substr(1));
+        if (!ReadLines(lists.back(), expanded, problem)) return false;
     }
     return true;
 }

@@ -10,6 +10,6 @@
 // empty lines are skipped, and every other line is a SOURCE as it stands
 // (one beginning with '@' is not expanded again). False, with `problem`,
 // for a lone "@", a list that cannot be read to its end, or a line that
-// holds a NUL byte.
+// holds a NUL byte. `lists` receives the path of every list read.
 bool ExpandResponseFiles(const std::vector<std::string>& arguments, std::vector<std::string>& expanded,
-                         std::string& problem);
+                         std::vector<std::string>& lists, std::string& problem);

@@ -8,18 +8,44 @@ TDiagnostic AboutFile(int number, const std::string& path, std::string text) {
     return {number, path, 0, std::move(text)};
 }
 
+namespace {
+
+const char kHex[] = "0123456789ABCDEF";
+
+void AppendHexByte(std::string& text, unsigned char byte) {
+    text += "\\x";
+    text += kHex[byte >> 4];
+    text += kHex[byte & 0x0F];
+}
+
+// A path as a message shows it: only control bytes are written "\xNN", so
+// that one message stays one line; a backslash is the Windows separator.
+std::string FileShown(std::string_view path) {
+    std::string text;
+    for (const char c : path) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            AppendHexByte(text, static_cast<unsigned char>(c));
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string DiagnosticLine(TDiagnosticStyle style, const TDiagnostic& diagnostic) {
     char number[16];
     std::snprintf(number, sizeof number, "%03d", diagnostic.Number);
     const std::string line = diagnostic.Line > 0 ? std::to_string(diagnostic.Line) : std::string();
+    const std::string file = FileShown(diagnostic.File);
     if (style == TDiagnosticStyle::Msvc) {
-        return diagnostic.File + (line.empty() ? "" : "(" + line + ")") + ": error " + number + ": " + diagnostic.Text;
+        return file + (line.empty() ? "" : "(" + line + ")") + ": error " + number + ": " + diagnostic.Text;
     }
-    return diagnostic.File + (line.empty() ? "" : ":" + line) + ": error: " + diagnostic.Text + " [" + number + "]";
+    return file + (line.empty() ? "" : ":" + line) + ": error: " + diagnostic.Text + " [" + number + "]";
 }
 
 std::string Escaped(std::string_view bytes) {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(bytes.size());
     for (const char c : bytes) {
@@ -29,9 +55,7 @@ std::string Escaped(std::string_view bytes) {
         } else if (byte >= 0x20 && byte <= 0x7E) {
             text += c;
         } else {
-            text += "\\x";
-            text += kHex[byte >> 4];
-            text += kHex[byte & 0x0F];
+            AppendHexByte(text, byte);
         }
     }
     return text;

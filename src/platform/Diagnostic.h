@@ -15,7 +15,7 @@ enum class TDiagnosticStyle { Classic, Gnu, Msvc };
 
 struct TDiagnostic {
     int Number = 0;
-    std::string File;  // as the run formed it; never escaped
+    std::string File;  // as the run formed it; shown with bytes below 0x20 as "\xNN"
     int Line = 0;      // from 1; 0 when no line is at fault
     std::string Text;  // printable ASCII (see Escaped)
 };

@@ -105,6 +105,12 @@ TEST(FirmwareBuildTest, BadCommandLinesReadAndCreateNothing) {
     // Not "nul.txt": on Windows that names the NUL device.
     const std::string nul = run.OtherDir() + "zero-byte.txt";
     testsupport::WriteFile(nul, std::string("app.src\n\nb.s\0rc\n", 15));
+    const std::string sources = run.OtherDir() + "sources.txt";
+    testsupport::WriteFile(sources, "app.src\n");
+    std::filesystem::create_directory(run / "sub");
+#ifndef _WIN32
+    std::filesystem::create_symlink("../b.src", run / "sub/link.src");
+#endif
     struct TCase {
         std::vector<std::string> Arguments;
         std::string Problem;  // empty: the whole usage
@@ -131,21 +137,43 @@ TEST(FirmwareBuildTest, BadCommandLinesReadAndCreateNothing) {
         {{"-o", "i.bin", "sub/", "@"}, "'@' names no list file"},
         {{"-o", "app.h", "app.src", "sub/"}, "'sub/' names no source file"},
         {{"-o", "i.bin", "@" + nul, "@" + list}, "line 3 of '" + nul + "' holds a NUL byte"},
-        {{"-o", "b.src", "app.src", "b.src"}, "IMAGE '" + dir + "b.src' is also the source '" + dir + "b.src'"},
+        // No output names another file of the run: as formed, as one
+        // existing file, or as one name in one existing directory.
+        {{"-o", "b.src", "app.src", "b.src"}, "the image '" + dir + "b.src' is the source '" + dir + "b.src'"},
         {{"-o", "." + Sep() + "app.src", "app.src"},
-         "IMAGE '" + dir + "." + Sep() + "app.src' is also the source '" + dir + "app.src'"},
-        {{"-o", "app.h", "app.src"}, "IMAGE '" + dir + "app.h' is also the header '" + dir + "app.h'"},
-        {{"-o", "i.bin", "--base", "b.h", "app.src", "b.src"},
-         "--base '" + dir + "b.h' is also the header '" + dir + "b.h'"},
+         "the image '" + dir + "." + Sep() + "app.src' is the source '" + dir + "app.src'"},
+        {{"-o", "app.h", "app.src"}, "the image '" + dir + "app.h' is the header of '" + dir + "app.src'"},
+        {{"-o", "." + Sep() + "app.h", "app.src"},
+         "the image '" + dir + "." + Sep() + "app.h' is the header of '" + dir + "app.src'"},
+        {{"-o", "sub" + Sep() + ".." + Sep() + "b.h", "app.src", "b.src"},
+         "the image '" + dir + "sub" + Sep() + ".." + Sep() + "b.h' is the header of '" + dir + "b.src'"},
+        {{"-o", "i.bin", "--map", "." + Sep() + "i.bin", "app.src"},
+         "--map '" + dir + "." + Sep() + "i.bin' is the image '" + dir + "i.bin'"},
+        {{"-o", "i.bin", "--map", "sub" + Sep() + ".." + Sep() + "app.h", "app.src"},
+         "--map '" + dir + "sub" + Sep() + ".." + Sep() + "app.h' is the header of '" + dir + "app.src'"},
+        {{"-o", "i.bin", "--map", "b.bin", "--base", "b.bin", "app.src"},
+         "--map '" + dir + "b.bin' is --base '" + dir + "b.bin'"},
+        {{"-o", "i.bin", "--base", "b.h", "app.src", "b.src"}, "--base '" + dir + "b.h' is the header of '" + dir +
+                                                                    "b.src'"},
+        {{"-o", "i.bin", "--base", "b.src", "app.src", "b.src"},
+         "--base '" + dir + "b.src' is the source '" + dir + "b.src'"},
         {{"-o", "app.bin", "--map", "app.bin", "app.src"},
-         "--map '" + dir + "app.bin' is also the image '" + dir + "app.bin'"},
-        {{"-o", "i.bin", "--map=b.src", "app.src", "b.src"},
-         "--map '" + dir + "b.src' is also the source '" + dir + "b.src'"},
-        {{"app.src", "app.bin", "--map", "app.h"}, "--map '" + dir + "app.h' is also the header '" + dir + "app.h'"},
-        {{"app.src", "app.bin", "--map", "app.src"},
-         "--map '" + dir + "app.src' is also the source '" + dir + "app.src'"},
-        {{"app.src", "app.bin", "--map", "app.bin"},
-         "--map '" + dir + "app.bin' is also the image '" + dir + "app.bin'"},
+         "--map '" + dir + "app.bin' is the image '" + dir + "app.bin'"},
+        {{"-o", "i.bin", "--map=b.src", "app.src", "b.src"}, "--map '" + dir + "b.src' is the source '" + dir + "b.src'"},
+        {{"-o", sources, "@" + sources}, "the image '" + sources + "' is the list '" + sources + "'"},
+        {{"-o", "i.bin", "--map", sources, "@" + sources}, "--map '" + sources + "' is the list '" + sources + "'"},
+        {{"-o", "i.bin", "b.h"}, "the header '" + dir + "b.h' of '" + dir + "b.h' is the source '" + dir + "b.h'"},
+#ifdef _WIN32
+        {{"-o", "APP.H", "app.src"}, "the image '" + dir + "APP.H' is the header of '" + dir + "app.src'"},
+#else
+        // One existing file under another name.
+        {{"-o", "sub/link.src", "b.src"}, "the image '" + dir + "sub/link.src' is the source '" + dir + "b.src'"},
+#endif
+        // The two-argument run checks only --map.
+        {{"app.src", "app.bin", "--map", "app.h"}, "--map '" + dir + "app.h' is the header of '" + dir + "app.src'"},
+        {{"app.src", "app.bin", "--map", "app.src"}, "--map '" + dir + "app.src' is the source '" + dir + "app.src'"},
+        {{"app.src", "app.bin", "--map", "." + Sep() + "app.bin"},
+         "--map '" + dir + "." + Sep() + "app.bin' is the image '" + dir + "app.bin'"},
         {{"-o", "i.bin", "app.src", "@" + list}, "cannot read the list of sources '" + list + "'"},
     };
     for (const TCase& c : cases) {
@@ -162,9 +190,11 @@ TEST(FirmwareBuildTest, BadCommandLinesReadAndCreateNothing) {
                                                            "\nTry 'decodesrc --help' for more information.\n"));
         }
     }
-    EXPECT_EQ(testsupport::ListDir(run.ToolDir()), "app.bin\napp.src\nb.src\n" + testsupport::ExeName() + "\n");
+    EXPECT_EQ(testsupport::ListDir(run.ToolDir()),
+              "app.bin\napp.src\nb.src\n" + testsupport::ExeName() + "\nsub\n");
     EXPECT_EQ(run.Read("app.bin"), "old");
-    EXPECT_EQ(testsupport::ListDir(run.OtherDir()), "zero-byte.txt\n");
+    EXPECT_EQ(testsupport::ListDir(run.OtherDir()), "sources.txt\nzero-byte.txt\n");
+    EXPECT_EQ(testsupport::ReadFile(sources), "app.src\n");
 }
 
 TEST(FirmwareBuildTest, UnchangedOutputsAreLeftUntouched) {

@@ -133,8 +133,15 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{{"a.src", "--help"}, kHelp, ""},
         TLineCase{{"-o", "--help"}, kUsage, "decodesrc: no SOURCE to link into the image"},
         TLineCase{{"--", "--help", "a.bin"}, kRun, "[--help][a.bin]"},
-        TLineCase{{"--version", "--bad"}, kVersion, ""},
-        TLineCase{{"--bad", "--version"}, kUsage, "decodesrc: unknown option '--bad'"}));
+        // A bad option wins over --version, which wins over the checks of
+        // the run's arguments.
+        TLineCase{{"--version", "--bad"}, kUsage, "decodesrc: unknown option '--bad'"},
+        TLineCase{{"--bad", "--version"}, kUsage, "decodesrc: unknown option '--bad'"},
+        TLineCase{{"--version", "-o"}, kUsage, "decodesrc: option '-o' needs a file name"},
+        TLineCase{{"--version", "--diagnostics"}, kUsage, "decodesrc: option '--diagnostics' needs a style, gnu or msvc"},
+        TLineCase{{"--version", "-o", "i.bin"}, kVersion, ""},
+        TLineCase{{"--version", "--base", "b.bin", "a.src", "a.bin"}, kVersion, ""},
+        TLineCase{{"--version", "-o", "a.h", "a.src"}, kVersion, ""}));
 
 TEST(CommandLineTest, UsageNamesEveryOptionBothRunsAndTheExitStatus) {
     const std::string usage = UsageText();

@@ -207,6 +207,10 @@ TEST(DiagnosticsTest, TheFormsOfBothStyles) {
     EXPECT_EQ(DiagnosticLine(TDiagnosticStyle::Gnu, withoutLine), "obj/app.bin: error: cannot be written [018]");
     EXPECT_EQ(DiagnosticLine(TDiagnosticStyle::Msvc, withoutLine), "obj/app.bin: error 018: cannot be written");
     EXPECT_EQ(Escaped(std::string("a\\b\t\x7F\x80\xFF ~", 9)), "a\\\\b\\x09\\x7F\\x80\\xFF ~");
+    // FILE shows only the bytes below 0x20 as \xNN, so that a message stays
+    // one line; a backslash (the Windows separator) and bytes from 0x7F stay.
+    const TDiagnostic oddFile{16, std::string("o\nb\x1F\\j\x7F\xE9.src", 12), 0, "source file not found"};
+    EXPECT_EQ(DiagnosticLine(TDiagnosticStyle::Gnu, oddFile), "o\\x0Ab\\x1F\\j\x7F\xE9.src: error: source file not found [016]");
 }
 
 TEST(DiagnosticsTest, StandardOutputKeepsTheProgressLinesEachOnItsOwn) {
