@@ -1,6 +1,7 @@
 #include "FileReplacer.h"
 
 #include "DiskFlush.h"
+#include "FileRename.h"
 #include "FileSystem.h"
 
 #include <cerrno>
@@ -28,10 +29,6 @@ int WriteSome(int fd, const char* data, size_t size) {
 }
 int CloseFile(int fd) { return ::_close(fd); }
 long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
-bool RenameOver(const std::string& from, const std::string& to) {
-    return MoveFileExW(fs::WidePath(from).c_str(), fs::WidePath(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
 void RemoveFile(const std::string& path) { ::_wremove(fs::WidePath(path).c_str()); }
 // Windows keeps no mode, owner or group that a new file would lose.
 void TakeOwnershipAndMode(int, const std::string&) {}
@@ -42,9 +39,6 @@ int CreateExclusive(const std::string& path) {
 ssize_t WriteSome(int fd, const char* data, size_t size) { return ::write(fd, data, size); }
 int CloseFile(int fd) { return ::close(fd); }
 long ProcessId() { return static_cast<long>(::getpid()); }
-bool RenameOver(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
-}
 void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
 // The new file takes the owner, group and mode of the file it replaces. Only
 // root may give a file away, so a failed chown is no fault; the mode is set
@@ -135,7 +129,7 @@ bool TFileReplacer::Finish(bool flush) {
 
 bool TFileReplacer::Commit() {
     if (!Finish()) return false;
-    if (!RenameOver(Temporary, Replaced)) {
+    if (!filerename::RenameOver(Temporary, Replaced)) {
         Failed = true;
         Discard();
         return false;

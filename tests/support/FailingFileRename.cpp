@@ -1,0 +1,21 @@
+// A rename over a target that fails for every target whose file name holds
+// "no-rename", linked in place of the real one by the tests of a commit
+// that fails part way.
+
+#include "FileRename.h"
+
+#include <cstdio>
+
+namespace filerename {
+
+bool RenameOver(const std::string& from, const std::string& to) {
+    const std::string::size_type last = to.find_last_of("/\\");
+    const std::string name = last == std::string::npos ? to : to.substr(last + 1);
+    if (name.find("no-rename") != std::string::npos) return false;
+#ifdef _WIN32
+    std::remove(to.c_str());  // the C runtime's rename does not replace
+#endif
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace filerename
