@@ -47,6 +47,49 @@ TEST(DriverTest, ARunThatCannotLockTheImageLeavesItAndWritesTheHeaderUnlessStric
     }
 }
 
+TEST(DriverTest, AHeldLockHidesNoneOfTheLayoutsErrors) {
+    // Error 021 keeps the image from being written, nothing more: Error 019
+    // and Error 022 are printed and the map shows the layout, as unlocked.
+    const std::string start = "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t";
+    for (const bool strict : {true, false}) {
+        TTempDir dir;
+        testsupport::WriteFile(dir / "a.src", start + "00010H\n\tDB\t042H\n\tDW\tg_a\n\tDB\t1H,2H\n");
+        testsupport::WriteFile(dir / "b.src", start + "00011H\n\tDB\t041H\n\tDW\tg_b\n\tDB\t3H\n");
+        testsupport::WriteFile(dir / "c.src", start + "07FFFH\n\tDB\t042H\n\tDW\tg_c\n\tDB\t4H,5H\n");
+        testsupport::WriteFile(dir / "i.bin", "old");
+        testsupport::TConsoleCapture console;
+        int status = -1;
+        {
+            THeldLock other(dir / "i.bin");
+            ASSERT_TRUE(other.Held);
+            TRunLimits limits;
+            limits.LockTimeout = std::chrono::milliseconds(100);
+            std::vector<std::string> arguments{"-C", dir.Path(), "-o", "i.bin", "--map", "i.map", "a.src", "b.src",
+                                               "c.src"};
+            if (!strict) arguments.insert(arguments.begin(), "--no-strict");
+            status = RunDecodesrc(dir / "decodesrc", arguments, limits);
+        }
+        EXPECT_EQ(status, strict ? 1 : 0);
+        std::string expected = testsupport::kBanner + ("Error 021: Cannot lock '" + (dir / "i.bin") + "'\n");
+        for (const char* name : {"a", "b", "c"}) expected += "Decode " + (dir / name) + ".src...\n";
+        expected += "Create " + (dir / "i.bin") + "...\n" +
+                    "Error 022: Array 'g_b' 0x0011..0x0012 of '" + (dir / "b.src") + "' overlaps 'g_a' 0x0010..0x0012 of '" +
+                    (dir / "a.src") + "'\n" +
+                    "Error 019: Array 'g_c' 0x7FFF..0x8001 exceeds image size 0x8000\n";
+        for (const char* name : {"a.h", "b.h", "c.h", "i.map"}) expected += "Create " + (dir / name) + "...\n";
+        expected += strict ? "Nothing written: errors above\n" : "Done\n";
+        EXPECT_EQ(console.Text(), expected + testsupport::kRule);
+        EXPECT_EQ(testsupport::ReadFile(dir / "i.bin"), "old");
+        if (strict) {
+            EXPECT_EQ(testsupport::ListDir(dir.Path()), "a.src\nb.src\nc.src\ni.bin\n");
+        } else {
+            const std::string map = testsupport::ReadFile(dir / "i.map");
+            EXPECT_NE(map.find("0x7FFF  0x8001  0x0002    g_c (not placed)\r\n"), std::string::npos) << map;
+            EXPECT_NE(map.find("0x0011  0x0012  0x0001    g_b\r\n"), std::string::npos) << map;
+        }
+    }
+}
+
 TEST(DriverTest, TheLockIsFreeAgainAfterARun) {
     TTempDir dir;
     testsupport::WriteFile(dir / "app.src", kSource);
