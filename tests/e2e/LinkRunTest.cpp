@@ -159,6 +159,78 @@ TEST_F(LinkRunTest, ABaseComesFirstAndAGrownModuleMovesOnlyTheFloatingOnesBehind
     EXPECT_NE(run.Read("c.h"), cHeader);
 }
 
+// Placements that take a second look: a floating module passes absolute
+// ranges given out of address order, and an empty fixed module does not
+// push it.
+struct TPlaceCase {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Modules;  // name, source
+    std::string Base;                                           // no --base when empty
+    std::string Image;
+};
+
+void PrintTo(const TPlaceCase& c, std::ostream* os) { *os << c.Name; }
+
+class PlacementRunTest : public testing::TestWithParam<TPlaceCase> {};
+
+std::string Bytes(const char* record, int count, int first) {
+    std::string values;
+    for (int i = 0; i < count; ++i) {
+        char value[8];
+        std::snprintf(value, sizeof value, "%s0%02XH", i ? "," : "", first + i);
+        values += value;
+    }
+    return std::string(record) + values + "\n";
+}
+
+TEST_P(PlacementRunTest, PlacesTheFloatingModule) {
+    const TPlaceCase& c = GetParam();
+    TToolRun run;
+    std::vector<std::string> arguments{"-o", "i.bin"};
+    if (!c.Base.empty()) {
+        run.Write("base.bin", c.Base);
+        arguments.insert(arguments.end(), {"--base", "base.bin"});
+    }
+    for (const auto& [name, source] : c.Modules) {
+        run.Write(name, source);
+        arguments.push_back(name);
+    }
+    const auto result = run.RunInToolDir(arguments);
+    EXPECT_EQ(result.ExitCode, 0) << result.Out;
+    EXPECT_EQ(result.Out.find("Error"), std::string::npos) << result.Out;
+    EXPECT_EQ(run.Read("i.bin"), c.Image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacementRunTest,
+    testing::Values(
+        // f meets a at 0 and moves to 0x10, where it meets z, listed before
+        // a: it must look at every range again and lie at 0x20.
+        TPlaceCase{"PassesAbsoluteRangesOutOfAddressOrder",
+                   {{"z.src", Start("00010H") + Bytes("\tDB\t050H\n\tDW\tg_z\n\tDB\t", 16, 0x20)},
+                    {"a.src", Start("00000H") + Bytes("\tDB\t050H\n\tDW\tg_a\n\tDB\t", 16, 0x00)},
+                    {"f.src", Start("0FFFFH") + Bytes("\tDB\t048H\n\tDW\tg_f\n\tDB\t", 8, 0x40)}},
+                   "",
+                   [] {
+                       std::string image;
+                       for (int i = 0; i < 16; ++i) image += static_cast<char>(i);
+                       for (int i = 0; i < 16; ++i) image += static_cast<char>(0x20 + i);
+                       for (int i = 0; i < 8; ++i) image += static_cast<char>(0x40 + i);
+                       return image;
+                   }()},
+        TPlaceCase{"AnEmptyFixedModuleDoesNotPush",
+                   {{"e.src", Start("00012H") + "\tEND\n"},
+                    {"f.src", Start("0FFFFH") + Bytes("\tDB\t044H\n\tDW\tg_f\n\tDB\t", 4, 0x40)}},
+                   std::string(16, '\x55'), std::string(16, '\x55') + "\x40\x41\x42\x43"}));
+
+TEST_F(LinkRunTest, ALongerOldImageIsCutToTheNewLength) {
+    // The old image begins with the new bytes and goes on: the link run's
+    // image is made from the sources alone, so it is shortened.
+    run.Write("i.bin", kImage + "\x99\x99\x99");
+    ASSERT_EQ(run.RunInToolDir({"-o", "i.bin", "a.src", "b.src", "c.src"}).ExitCode, 0);
+    EXPECT_EQ(run.Read("i.bin"), kImage);
+}
+
 TEST_F(LinkRunTest, OverlapsOfFixedModulesAreErrorsAndTheLaterArrayWins) {
     run.Write("d.src", Start("00012H") + "\tDB\t046H\n\tDW\tg_d\n\tDB\t0D1H,0D2H,0D3H,0D4H,0D5H,0D6H\n");
     const auto result = run.RunInToolDir({"--no-strict", "-o", "i.bin", "b.src", "d.src"});
