@@ -34,8 +34,9 @@ struct TSymbolValue {
 // One initialised array: its name, address, element kind and initial bytes.
 class TDecodeSrcArray {
 public:
-    std::string Name;       // the token after "DW" in its record
-    long long NameOffset = -1;  // where in the source the piece with that token begins
+    std::string Name;          // the token after "DW" in its record
+    TSourcePlace NamePlace;    // where that token stands in the source
+    TSourcePlace FirstValuePlace;  // where its first value token stands
     int Address = 0;        // in external data memory, set through SetAddress
     unsigned char Kind = 0; // bit 0: byte values seen, bit 1: word values seen
     int Size = 0;           // number of data bytes, set through AllocData
@@ -139,6 +140,9 @@ public:
     // Whether the start record gave the address (anything but 0FFFFH): the
     // module then lies there. Otherwise it floats and is placed by the run.
     bool FixedStart = false;
+    // Where the start record's first value stands: the address to change
+    // when a fixed module overlaps another.
+    TSourcePlace StartValuePlace;
     std::string SrcFileName;
     TDecodeSrcArrays Arrays;
     // The source's "extern " declarations, collected while Decode read it,
@@ -188,14 +192,17 @@ public:
     // an error, which it has reported.
     bool ReadArray(TDecodeSrcArray& array, TTokenStream& stream, bool* tableEnded = nullptr);
     // Reads `count` bytes of values of the array `name` into `data`;
-    // `symbols` receives where they hold an array's address.
+    // `symbols` receives where they hold an array's address, `firstValue`
+    // where the first value token stands.
     bool ScanArrayData(const std::string& name, unsigned char* data, int count, TTokenStream& stream,
-                       unsigned char& kind, std::vector<TSymbolValue>& symbols);
+                       unsigned char& kind, std::vector<TSymbolValue>& symbols, TSourcePlace& firstValue);
 
 private:
     bool ReadOperand(TTokenStream& stream, std::string_view token, int& value) const;
-    // A message about the source: at the line of the token read last, or
-    // of the piece at file offset `offset` (-1: no line).
-    TDiagnostic AtToken(int number, const TTokenStream& stream, std::string text) const;
-    TDiagnostic AtOffset(int number, long long offset, std::string text) const;
+    // A numbered message of this decoding about the source: at the token
+    // read last, or at `place` (nowhere: no line). The first of a decoding
+    // is its error, every later one a note to it.
+    TDiagnostic AtToken(int number, const TTokenStream& stream, std::string text);
+    TDiagnostic AtPlace(int number, const TSourcePlace& place, std::string text);
+    int DecodingMessages = 0;
 };

@@ -23,23 +23,30 @@ constexpr unsigned char kWordValues = 2;
 
 }  // namespace
 
-TDiagnostic TDecodeSrc::AtToken(int number, const TTokenStream& stream, std::string text) const {
-    return AtOffset(number, stream.TokenOffset, std::move(text));
+TDiagnostic TDecodeSrc::AtToken(int number, const TTokenStream& stream, std::string text) {
+    return AtPlace(number, stream.TokenPlace, std::move(text));
 }
 
-TDiagnostic TDecodeSrc::AtOffset(int number, long long offset, std::string text) const {
-    return {number, SrcFileName, console::LineOf(SrcFileName, offset), std::move(text)};
+TDiagnostic TDecodeSrc::AtPlace(int number, const TSourcePlace& place, std::string text) {
+    // One fault can print several numbered messages, each caller on the way
+    // out adding its own: only the first is the fault's error.
+    TDiagnostic diagnostic;
+    diagnostic.Number = number;
+    diagnostic.Text = std::move(text);
+    diagnostic.Note = DecodingMessages++ > 0;
+    return console::AtPlace(std::move(diagnostic), SrcFileName, place);
 }
 
 bool TDecodeSrc::Decode() {
+    DecodingMessages = 0;
     if (!fs::FileExists(SrcFileName)) {
-        console::Report(AtOffset(16, -1, "source file not found"), "Error 016: File not found '%s'",
+        console::Report(AtPlace(16, {}, "source file not found"), "Error 016: File not found '%s'",
                         SrcFileName.c_str());
         return false;
     }
     std::unique_ptr<TTextReader> source = TTextReader::Open(SrcFileName);
     if (!source) {
-        console::Report(AtOffset(17, -1, "source file cannot be opened for reading"), "Error 017: Cannot open '%s'\n",
+        console::Report(AtPlace(17, {}, "source file cannot be opened for reading"), "Error 017: Cannot open '%s'\n",
                         SrcFileName.c_str());
         return false;
     }
@@ -97,13 +104,13 @@ bool TDecodeSrc::ReadStartAddress(TTokenStream& stream) {
     TDecodeSrcArray start;
     if (!ReadArray(start, stream)) return false;
     if (start.Name != "g_iStartAddress") {
-        console::Report(AtOffset(15, start.NameOffset, "the first record is " + Quoted(start.Name) +
+        console::Report(AtPlace(15, start.NamePlace, "the first record is " + Quoted(start.Name) +
                                                        ", expected the start record 'g_iStartAddress'"),
                         "Error 015: g_iStartAddress not found");
         return false;
     }
     if (start.Size < 2) {
-        console::Report(AtOffset(14, start.NameOffset, "start record 'g_iStartAddress' holds " +
+        console::Report(AtPlace(14, start.NamePlace, "start record 'g_iStartAddress' holds " +
                                                        std::to_string(start.Size) + " of the 2 bytes it needs"),
                         "Error 014: g_iStartAddress needs 2 bytes\n");
         return false;
@@ -114,13 +121,14 @@ bool TDecodeSrc::ReadStartAddress(TTokenStream& stream) {
         StartAddress = value;
         FixedStart = true;
     }
+    StartValuePlace = start.FirstValuePlace;
     return true;
 }
 
 bool TDecodeSrc::FindInitSeg(TTokenStream& stream) {
     for (;;) {
         if (!SkipTo("RSEG", stream)) {
-            console::Report(AtOffset(0, -1, "no segment 'RSEG ?C_INITSEG' in the source"),
+            console::Report(AtPlace(0, {}, "no segment 'RSEG ?C_INITSEG' in the source"),
                             "Error 000: Not found 'RSEG ?C_INITSEG'\n");
             return false;
         }
@@ -170,10 +178,11 @@ bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream, bool* t
         return false;
     }
     array.Name = std::string(NextToken(stream));
-    array.NameOffset = stream.TokenOffset;
+    array.NamePlace = stream.TokenPlace;
 
     unsigned char kind = 0;
-    if (!ScanArrayData(array.Name, array.GetData(), count, stream, kind, array.SymbolValues)) {
+    if (!ScanArrayData(array.Name, array.GetData(), count, stream, kind, array.SymbolValues,
+                       array.FirstValuePlace)) {
         // At the line of the message it follows.
         console::Report(AtToken(20, stream, "array " + Quoted(array.Name) + " is refused: its values cannot be read"),
                         "Error 020 : Scan %s\n", array.Name.c_str());
@@ -184,7 +193,7 @@ bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream, bool* t
 }
 
 bool TDecodeSrc::ScanArrayData(const std::string& name, unsigned char* data, int count, TTokenStream& stream,
-                               unsigned char& kind, std::vector<TSymbolValue>& symbols) {
+                               unsigned char& kind, std::vector<TSymbolValue>& symbols, TSourcePlace& firstValue) {
     // A value could not be read: which directive, the line, and how far the
     // record had come.
     auto reportScanData = [&](int number, const char* what, int stored) {
@@ -206,6 +215,7 @@ bool TDecodeSrc::ScanArrayData(const std::string& name, unsigned char* data, int
                 return false;
             }
             if (stream.ValueIsSymbol) symbols.push_back({stored, false});
+            if (stored == 0) firstValue = stream.TokenPlace;
             data[stored++] = static_cast<unsigned char>(value & 0xFF);
         } else if (token == "DW") {
             flags |= kWordValues;
@@ -222,6 +232,7 @@ bool TDecodeSrc::ScanArrayData(const std::string& name, unsigned char* data, int
                 return false;
             }
             if (stream.ValueIsSymbol) symbols.push_back({stored, true});
+            if (stored == 0) firstValue = stream.TokenPlace;
             data[stored++] = static_cast<unsigned char>((value >> 8) & 0xFF);
             data[stored++] = static_cast<unsigned char>(value & 0xFF);
         } else if (token == "END") {

@@ -64,10 +64,10 @@ std::string TTokenStream::Found() const { return SourceEnded ? "the source ended
 
 namespace {
 
-// Hands out a token read from the piece at `offset`.
-std::string_view Deliver(TTokenStream& stream, std::string_view token, long long offset) {
+// Hands out a token that stood at `index` of the piece at `offset`.
+std::string_view Deliver(TTokenStream& stream, std::string_view token, long long offset, int index) {
     stream.Token = token;
-    stream.TokenOffset = offset;
+    stream.TokenPlace = {offset, index};
     stream.SourceEnded = false;
     return token;
 }
@@ -78,11 +78,13 @@ std::string_view TDecodeSrc::NextToken(TTokenStream& stream) {
     std::string_view token;
     for (;;) {
         const int result = GetToken(stream.Line, token, stream.Pos);
-        const long long piece = stream.PieceOffset;  // before the next line replaces it
+        // Where the token stood, before the next line replaces it.
+        const long long piece = stream.PieceOffset;
+        const int index = (result & TokenFound) != 0 ? static_cast<int>(token.data() - stream.Line) : 0;
         if ((result & EndOfLine) != 0) {
             if (stream.Source.AtEnd()) {
                 stream.TokenEndedLine = (result & TokenFound) != 0;
-                if ((result & TokenFound) != 0) return Deliver(stream, token, piece);
+                if ((result & TokenFound) != 0) return Deliver(stream, token, piece, index);
                 stream.Token = "END";
                 stream.SourceEnded = true;
                 return stream.Token;
@@ -100,7 +102,7 @@ std::string_view TDecodeSrc::NextToken(TTokenStream& stream) {
         }
         if ((result & TokenFound) != 0) {
             stream.TokenEndedLine = (result & EndOfLine) != 0;
-            return Deliver(stream, token, piece);
+            return Deliver(stream, token, piece, index);
         }
     }
 }

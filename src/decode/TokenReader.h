@@ -12,6 +12,8 @@
 // token that ended its line is delivered after the next line was loaded.
 #pragma once
 
+#include "Diagnostic.h"
+
 #include <string>
 #include <string_view>
 
@@ -47,11 +49,12 @@ struct TTokenStream {
     // so that its value is an address that moves with the module.
     bool ValueIsSymbol = false;
     // Where the messages point: the file offset of the piece that Line holds,
-    // and of the piece that the token delivered last came from (-1: none).
-    // The "END" given at the source's end is read from no piece: it leaves
-    // TokenOffset at the token before it, and sets SourceEnded.
+    // and the place of the token delivered last (the piece it came from and
+    // its index there). The "END" given at the source's end is read from no
+    // piece: it leaves TokenPlace at the token before it, and sets
+    // SourceEnded.
     long long PieceOffset = -1;
-    long long TokenOffset = -1;
+    TSourcePlace TokenPlace;
     bool SourceEnded = false;
     // The token delivered last (valid until the next request).
     std::string_view Token;

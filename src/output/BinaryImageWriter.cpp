@@ -25,6 +25,21 @@ bool LoadBase(const std::string& path, unsigned char* buffer, size_t size, size_
     return !std::ferror(file.get());
 }
 
+// A message of the layout about a module's source, at the token at `place`.
+TDiagnostic At(int number, const TDecodeSrc& module, const TSourcePlace& place, std::string text) {
+    TDiagnostic diagnostic;
+    diagnostic.Number = number;
+    diagnostic.Text = std::move(text);
+    return console::AtPlace(std::move(diagnostic), module.SrcFileName, place);
+}
+
+TDiagnostic NoteAt(const TDecodeSrc& module, const TSourcePlace& place, std::string text) {
+    TDiagnostic note = At(0, module, place, std::move(text));
+    note.Note = true;
+    note.Numbered = false;
+    return note;
+}
+
 }  // namespace
 
 bool WriteBinary(const std::vector<const TDecodeSrc*>& modules, const TPlacement& placement,
@@ -60,9 +75,9 @@ bool WriteBinary(const std::vector<const TDecodeSrc*>& modules, const TPlacement
         const uint32_t end = place.Address + place.Size;
         if (!place.Fits) {
             const TDecodeSrc& module = *modules[place.Module];
-            console::Report({19, module.SrcFileName, console::LineOf(module.SrcFileName, array.NameOffset),
-                             "array " + Quoted(array.Name) + " at " + Address(place.Address) + ".." + Address(end) +
-                                 " exceeds the image size 0x8000"},
+            console::Report(At(19, module, array.NamePlace,
+                               "array " + Quoted(array.Name) + " at " + Address(place.Address) + ".." +
+                                   Address(end) + " exceeds the image size 0x8000"),
                             "Error 019: Array '%s' 0x%04X..0x%04X exceeds image size 0x8000\n", array.Name.c_str(),
                             place.Address, end);
             continue;
@@ -73,15 +88,26 @@ bool WriteBinary(const std::vector<const TDecodeSrc*>& modules, const TPlacement
             const TDecodeSrcArray& other = *arrays[overlap->Earlier];
             const TArrayPlace& otherPlace = placement.Arrays[overlap->Earlier];
             const uint32_t otherEnd = otherPlace.Address + otherPlace.Size;
-            const std::string& source = modules[place.Module]->SrcFileName;
-            const std::string& otherSource = modules[otherPlace.Module]->SrcFileName;
-            console::Report({22, source, console::LineOf(source, array.NameOffset),
-                             "array " + Quoted(array.Name) + " at " + Address(place.Address) + ".." + Address(end) +
-                                 " overlaps " + Quoted(other.Name) + " at " + Address(otherPlace.Address) + ".." +
-                                 Address(otherEnd) + " of " + Quoted(otherSource)},
+            const TDecodeSrc& module = *modules[place.Module];
+            const TDecodeSrc& otherModule = *modules[otherPlace.Module];
+            const std::string& source = module.SrcFileName;
+            const std::string& otherSource = otherModule.SrcFileName;
+            console::Report(At(22, module, array.NamePlace,
+                               "array " + Quoted(array.Name) + " at " + Address(place.Address) + ".." +
+                                   Address(end) + " overlaps " + Quoted(other.Name) + " at " +
+                                   Address(otherPlace.Address) + ".." + Address(otherEnd) + " of " +
+                                   Quoted(otherSource)),
                             "Error 022: Array '%s' 0x%04X..0x%04X of '%s' overlaps '%s' 0x%04X..0x%04X of '%s'\n",
                             array.Name.c_str(), place.Address, end, source.c_str(), other.Name.c_str(),
                             otherPlace.Address, otherEnd, otherSource.c_str());
+            // Where to mend it: the other array in its own source, and the
+            // address in this module's start record.
+            console::Note(NoteAt(otherModule, other.NamePlace,
+                                 Quoted(other.Name) + " lies at " + Address(otherPlace.Address) + ".." +
+                                     Address(otherEnd)));
+            console::Note(NoteAt(module, module.StartValuePlace,
+                                 Quoted(source) + " is fixed at " + Address(placement.ModuleAddresses[place.Module]) +
+                                     " here"));
         }
     }
 

@@ -81,9 +81,22 @@ void Report(const TDiagnostic& diagnostic, const char* classicFormat, ...) {
     ErrorStream().flush();
 }
 
-int LineOf(const std::string& path, long long offset) {
-    if (style == TDiagnosticStyle::Classic || offset < 0) return 0;
-    return fs::LineAtOffset(path, static_cast<unsigned long long>(offset));
+void Note(const TDiagnostic& diagnostic) {
+    if (style == TDiagnosticStyle::Classic) return;
+    Stream().flush();
+    ErrorStream() << DiagnosticLine(style, diagnostic) << '\n';
+    ErrorStream().flush();
+}
+
+TDiagnostic AtPlace(TDiagnostic diagnostic, const std::string& path, const TSourcePlace& place) {
+    diagnostic.File = path;
+    if (style != TDiagnosticStyle::Classic && place.PieceOffset >= 0) {
+        const fs::TLineColumn at =
+            fs::LineColumnAt(path, static_cast<unsigned long long>(place.PieceOffset), place.Index);
+        diagnostic.Line = at.Line;
+        diagnostic.Column = at.Column;
+    }
+    return diagnostic;
 }
 
 void ReportCannotWrite(const std::string& path) {

@@ -48,10 +48,15 @@ __attribute__((format(printf, 2, 3)))
 #endif
 void Report(const TDiagnostic& diagnostic, const char* classicFormat, ...);
 
-// The line for a message about the file at `path` that points at its byte
-// `offset`: found in the file only when the style shows lines (it costs a
-// read of the file up to there); 0 in the classic style or for offset -1.
-int LineOf(const std::string& path, long long offset);
+// A note without a number after an error: in a style, its one line on the
+// error stream; nothing in the classic style. Not counted.
+void Note(const TDiagnostic& diagnostic);
+
+// `diagnostic` for the file at `path`, pointing at the token at `place`:
+// its line and column are found in the file only when the style shows them
+// (it costs a read of the file up to there); none in the classic style or
+// for a place that is nowhere.
+TDiagnostic AtPlace(TDiagnostic diagnostic, const std::string& path, const TSourcePlace& place);
 
 // Error 018 for the file at `path`.
 void ReportCannotWrite(const std::string& path);

@@ -5,7 +5,11 @@
 #include <cstdio>
 
 TDiagnostic AboutFile(int number, const std::string& path, std::string text) {
-    return {number, path, 0, std::move(text)};
+    TDiagnostic diagnostic;
+    diagnostic.Number = number;
+    diagnostic.File = path;
+    diagnostic.Text = std::move(text);
+    return diagnostic;
 }
 
 namespace {
@@ -37,12 +41,26 @@ std::string FileShown(std::string_view path) {
 std::string DiagnosticLine(TDiagnosticStyle style, const TDiagnostic& diagnostic) {
     char number[16];
     std::snprintf(number, sizeof number, "%03d", diagnostic.Number);
-    const std::string line = diagnostic.Line > 0 ? std::to_string(diagnostic.Line) : std::string();
-    const std::string file = FileShown(diagnostic.File);
-    if (style == TDiagnosticStyle::Msvc) {
-        return file + (line.empty() ? "" : "(" + line + ")") + ": error " + number + ": " + diagnostic.Text;
+    const bool msvc = style == TDiagnosticStyle::Msvc;
+    std::string text = FileShown(diagnostic.File);
+    if (diagnostic.Line > 0) {
+        const std::string line = std::to_string(diagnostic.Line);
+        const std::string column = diagnostic.Column > 0 ? std::to_string(diagnostic.Column) : std::string();
+        if (msvc) {
+            text += "(" + line + (column.empty() ? "" : "," + column) + ")";
+        } else {
+            text += ":" + line + (column.empty() ? "" : ":" + column);
+        }
     }
-    return file + (line.empty() ? "" : ":" + line) + ": error: " + diagnostic.Text + " [" + number + "]";
+    const char* kind = diagnostic.Note ? "note" : "error";
+    if (msvc) {
+        text += std::string(": ") + kind + (diagnostic.Numbered ? std::string(" ") + number : "") + ": " +
+                diagnostic.Text;
+    } else {
+        text += std::string(": ") + kind + ": " + diagnostic.Text +
+                (diagnostic.Numbered ? std::string(" [") + number + "]" : "");
+    }
+    return text;
 }
 
 std::string Escaped(std::string_view bytes) {

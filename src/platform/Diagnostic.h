@@ -1,11 +1,16 @@
-// A numbered message as build tools and editors read it: the file and line
-// it points at, the message's number and a text in plain words.
+// A message as build tools and editors read it: the file, line and column it
+// points at, whether it is an error or a note, its number and a text in
+// plain words.
 //
-//   gnu:   FILE:LINE: error: TEXT [NNN]      FILE: error: TEXT [NNN]
-//   msvc:  FILE(LINE): error NNN: TEXT       FILE: error NNN: TEXT
+//   gnu:   FILE:LINE:COL: error: TEXT [NNN]      FILE: error: TEXT [NNN]
+//          FILE:LINE:COL: note: TEXT [NNN]       FILE: note: TEXT [NNN]
+//   msvc:  FILE(LINE,COL): error NNN: TEXT       FILE: error NNN: TEXT
+//          FILE(LINE,COL): note NNN: TEXT        FILE: note NNN: TEXT
 //
-// (the forms on the right for a message without a line). The classic style
-// is the tool's own numbered message lines, which scripts have always read.
+// (the forms on the right for a message without a line). A note without a
+// number has no "[NNN]" (gnu) and reads "note: TEXT" (msvc). The classic
+// style is the tool's own numbered message lines, which scripts have always
+// read.
 #pragma once
 
 #include <string>
@@ -17,7 +22,18 @@ struct TDiagnostic {
     int Number = 0;
     std::string File;  // as the run formed it; shown with bytes below 0x20 as "\xNN"
     int Line = 0;      // from 1; 0 when no line is at fault
+    int Column = 0;    // from 1, in bytes of the line as stored; 0 with no line
     std::string Text;  // printable ASCII (see Escaped)
+    bool Note = false;     // a note that belongs to the error before it
+    bool Numbered = true;  // false: a note with no number of its own
+};
+
+// Where a token stands in a source: the file offset of the piece of text
+// the reader delivered it in (-1: nowhere), and its index in that piece's
+// text, which holds no CR.
+struct TSourcePlace {
+    long long PieceOffset = -1;
+    int Index = 0;
 };
 
 // A message about the file at `path` as a whole: no line is at fault.

@@ -118,19 +118,45 @@ bool SeekTo(std::FILE* file, long long offset) {
 #endif
 }
 
-int LineAtOffset(const std::string& path, unsigned long long offset) {
+TLineColumn LineColumnAt(const std::string& path, unsigned long long offset, int index) {
     TFile file(OpenForReading(path));
-    if (!file) return 0;
+    if (!file) return {};
     std::vector<char> chunk(64 * 1024);
     unsigned long long lineFeeds = 0;
-    while (offset > 0) {
-        const size_t wanted = offset < chunk.size() ? static_cast<size_t>(offset) : chunk.size();
+    unsigned long long lineStart = 0;  // the offset of the token's line
+    unsigned long long at = 0;         // the offset of chunk[0]
+    for (unsigned long long left = offset; left > 0;) {
+        const size_t wanted = left < chunk.size() ? static_cast<size_t>(left) : chunk.size();
         const size_t read = std::fread(chunk.data(), 1, wanted, file.get());
-        if (read == 0) return 0;
+        if (read == 0) return {};
         lineFeeds += bytescan::Count(chunk.data(), chunk.data() + read, '\n');
-        offset -= read;
+        for (size_t i = read; i > 0; --i) {
+            if (chunk[i - 1] == '\n') {
+                lineStart = at + i;
+                break;
+            }
+        }
+        at += read;
+        left -= read;
     }
-    return lineFeeds + 1 > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(lineFeeds + 1);
+    // Within the piece: `index` bytes that are no CR, then the token.
+    unsigned long long token = offset;
+    for (int seen = 0;;) {
+        const int c = std::fgetc(file.get());
+        if (c == EOF) return {};
+        if (seen == index && c != '\r') break;
+        ++token;
+        if (c == '\r') continue;
+        ++seen;
+        if (c == '\n') {
+            ++lineFeeds;
+            lineStart = token;
+        }
+    }
+    auto clamp = [](unsigned long long value) {
+        return value > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(value);
+    };
+    return {clamp(lineFeeds + 1), clamp(token - lineStart + 1)};
 }
 
 bool FileHolds(const std::string& path, const std::string& bytes) {

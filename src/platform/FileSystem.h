@@ -55,9 +55,16 @@ struct TFileCloser {
 };
 using TFile = std::unique_ptr<std::FILE, TFileCloser>;
 
-// The line, from 1, that holds byte `offset` of the file at `path`: one more
-// than the line feeds before it. 0 when the file cannot be read that far.
-int LineAtOffset(const std::string& path, unsigned long long offset);
+// The line and column, from 1, of a token of the file at `path` that lies
+// `index` bytes into the text that begins at byte `offset`, CRs left out of
+// that count: the line is one more than the line feeds before the token, the
+// column one more than the bytes as stored (CRs too) between the line's
+// start and the token. {0, 0} when the file cannot be read that far.
+struct TLineColumn {
+    int Line = 0;
+    int Column = 0;
+};
+TLineColumn LineColumnAt(const std::string& path, unsigned long long offset, int index);
 
 // True when the regular file at `path` holds exactly `bytes`.
 bool FileHolds(const std::string& path, const std::string& bytes);

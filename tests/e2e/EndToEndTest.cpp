@@ -135,16 +135,18 @@ TEST(EndToEndTest, DiagnosticsGoToStandardErrorAtTheTokensLine) {
         const auto result = run.Run({"--diagnostics", style, "-C", run.ToolDir(), "app.src", "app.bin"});
         EXPECT_EQ(result.ExitCode, 0);
         EXPECT_EQ(result.Out, ExpectedConsole("", run / "app.bin", run / "app.h"));
-        const std::string at = style == "gnu" ? source + ":8: error: " : source + "(8): error ";
-        auto line = [&](const std::string& number, const std::string& text) {
-            return style == "gnu" ? at + text + " [" + number + "]\n" : at + number + ": " + text + "\n";
+        // The fault's first message is its error, the callers' ones notes.
+        auto line = [&](const char* kind, const std::string& number, const std::string& text) {
+            return style == "gnu" ? source + ":8:5: " + kind + ": " + text + " [" + number + "]\n"
+                                  : source + "(8,5): " + kind + " " + number + ": " + text + "\n";
         };
         EXPECT_EQ(result.Err,
                   testsupport::ConsoleText(
-                      line("009", "expected a byte value (a hex number with H, a quoted character or an earlier "
-                                  "array's name), found 'ZZZ'") +
-                      line("006", "array 'g_ab' declares 4 bytes, its byte value after 1 cannot be read") +
-                      line("020", "array 'g_ab' is refused: its values cannot be read")));
+                      line("error", "009",
+                           "expected a byte value (a hex number with H, a quoted character or an earlier "
+                           "array's name), found 'ZZZ'") +
+                      line("note", "006", "array 'g_ab' declares 4 bytes, its byte value after 1 cannot be read") +
+                      line("note", "020", "array 'g_ab' is refused: its values cannot be read")));
     }
 }
 

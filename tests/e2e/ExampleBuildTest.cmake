@@ -34,10 +34,10 @@ set(modules main tables uart calib)
 set(image_length 32516)  # calib ends at 0x7F04
 
 # The build's output names the error as editors read it.
-function(expect_error_at file line number)
-  string(REPLACE "." "\\." pattern "${file}:${line}: error: [^\n]* \\[${number}\\]")
+function(expect_error_at file line column number)
+  string(REPLACE "." "\\." pattern "${file}:${line}:${column}: error: [^\n]* \\[${number}\\]")
   if(NOT build_output MATCHES "(^|\n)${pattern}")
-    message(FATAL_ERROR "no '${file}:${line}: error: ... [${number}]' in the build's output:\n${build_output}")
+    message(FATAL_ERROR "no '${file}:${line}:${column}: error: ... [${number}]' in the build's output:\n${build_output}")
   endif()
 endfunction()
 
@@ -243,7 +243,7 @@ file(WRITE "${WORK}/clash.src"
      "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t07F02H\n"
      "\tDB\t042H\n\tDW\tg_abClash\n\tDB\t001H,002H\n\tEND\n")
 build(failure "MODULES=main tables uart calib clash")
-expect_error_at(obj/clash.src 6 022)  # the later array's name
+expect_error_at(obj/clash.src 6 5 022)  # the later array's name
 snapshot(after_clash)
 if(NOT after_clash STREQUAL grown)
   message(FATAL_ERROR "the failed link changed the image")
@@ -261,7 +261,7 @@ file(WRITE "${WORK}/broken.src"
      "\tDB\t042H\n\tDW\tg_abBroken\n\tDB\t001H,zz\n\tEND\n")
 build(success clean)
 build(failure "MODULES=main tables uart calib broken")
-expect_error_at(obj/broken.src 7 009)  # the line of "zz"
+expect_error_at(obj/broken.src 7 10 009)  # "zz"
 if(EXISTS "${WORK}/obj/broken.h" OR EXISTS "${WORK}/obj/image.bin")
   message(FATAL_ERROR "the failed link left outputs behind")
 endif()

@@ -144,11 +144,11 @@ TEST(LinkPathsTest, MessagesShowThePathsAsFormed) {
     const std::string bad = "obj" + Sep() + "lib" + Sep() + "bad.src";
     const std::string gone = "obj" + Sep() + "gone.src";
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Err, ConsoleText(bad + ":7: error: expected a byte value (a hex number with H, a quoted character "
-                                            "or an earlier array's name), found 'zz' [009]\n" +
-                                      bad + ":7: error: array 'g_bad' declares 2 bytes, its byte value after 1 cannot "
-                                            "be read [006]\n" +
-                                      bad + ":7: error: array 'g_bad' is refused: its values cannot be read [020]\n" +
+    EXPECT_EQ(result.Err, ConsoleText(bad + ":7:8: error: expected a byte value (a hex number with H, a quoted "
+                                            "character or an earlier array's name), found 'zz' [009]\n" +
+                                      bad + ":7:8: note: array 'g_bad' declares 2 bytes, its byte value after 1 "
+                                            "cannot be read [006]\n" +
+                                      bad + ":7:8: note: array 'g_bad' is refused: its values cannot be read [020]\n" +
                                       gone + ": error: source file not found [016]\n"));
 }
 
