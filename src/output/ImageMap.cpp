@@ -36,7 +36,8 @@ std::string ImageMapText(const std::string& imagePath, const std::string& basePa
     size_t index = 0;
     for (size_t m = 0; m < modules.size(); ++m) {
         const uint32_t address = placement.ModuleAddresses[m];
-        std::string text = Line(address, address + placement.ModuleSizes[m], "module " + modules[m]->SrcFileName);
+        std::string text = Line(address, address + placement.ModuleSizes[m],
+                                "module " + modules[m]->SrcFileName + (modules[m]->FixedStart ? " (fixed)" : ""));
         for (int i = 0; i < modules[m]->Arrays.Count(); ++i, ++index) {
             const TArrayPlace& place = placement.Arrays[index];
             std::string name = "  " + modules[m]->Arrays.Get(i)->Name;
@@ -47,6 +48,8 @@ std::string ImageMapText(const std::string& imagePath, const std::string& basePa
         entries.push_back({address, 1, m, std::move(text)});
     }
     uint32_t used = 0;
+    uint32_t largestFree = 0;  // the longest free run, the lowest of equal ones
+    uint32_t largestFreeAt = 0;
     for (uint32_t at = 0; at < kImageSize;) {
         uint32_t end = at;
         while (end < kImageSize && covered[end] == covered[at]) ++end;
@@ -54,6 +57,10 @@ std::string ImageMapText(const std::string& imagePath, const std::string& basePa
             used += end - at;
         } else {
             entries.push_back({at, 2, 0, Line(at, end, "free")});
+            if (end - at > largestFree) {
+                largestFree = end - at;
+                largestFreeAt = at;
+            }
         }
         at = end;
     }
@@ -63,7 +70,14 @@ std::string ImageMapText(const std::string& imagePath, const std::string& basePa
 
     std::string map = "Image map of " + imagePath + "\n\nStart   End     Size    Name\n";
     for (const TEntry& entry : entries) map += entry.Text;
-    char summary[80];
+    char summary[128];
     std::snprintf(summary, sizeof summary, "\nUsed 0x%04X of 0x8000 bytes, 0x%04X free\n", used, kImageSize - used);
-    return map + summary;
+    map += summary;
+    // With first-fit placement the largest free block decides whether a new
+    // module fits.
+    if (largestFree > 0) {
+        std::snprintf(summary, sizeof summary, "Largest free 0x%04X bytes at 0x%04X\n", largestFree, largestFreeAt);
+        map += summary;
+    }
+    return map;
 }

@@ -11,11 +11,14 @@
 //   0x0013  0x8000  0x7FED  free
 //
 //   Used 0x0013 of 0x8000 bytes, 0x7FED free
+//   Largest free 0x7FED bytes at 0x0013
 //
 // Entries are sorted by their start (end exclusive); at one start the base
 // comes first, then the modules in command order, then free space. A
-// module's arrays follow it directly. Free space is every maximal run of the
-// image that neither the base nor an array that fits covers.
+// module's arrays follow it directly; a module whose start record gives its
+// address is marked " (fixed)". Free space is every maximal run of the image
+// that neither the base nor an array that fits covers; the largest one (the
+// lowest of equal ones) is named when there is any.
 #pragma once
 
 #include "Placement.h"

@@ -95,7 +95,7 @@ TEST_F(LinkRunTest, PlacesRelocatesAndMapsEveryModule) {
                                       "\n\n"
                                       "Start   End     Size    Name\n"
                                       "0x0000  0x0010  0x0010  free\n"
-                                      "0x0010  0x0018  0x0008  module " + (run / "b.src") + "\n"
+                                      "0x0010  0x0018  0x0008  module " + (run / "b.src") + " (fixed)\n"
                                       "0x0010  0x0014  0x0004    g_b1\n"
                                       "0x0014  0x0018  0x0004    g_b2\n"
                                       "0x0018  0x002C  0x0014  module " + (run / "a.src") + "\n"
@@ -106,7 +106,8 @@ TEST_F(LinkRunTest, PlacesRelocatesAndMapsEveryModule) {
                                       "0x002E  0x0030  0x0002    g_c2\n"
                                       "0x0030  0x8000  0x7FD0  free\n"
                                       "\n"
-                                      "Used 0x0020 of 0x8000 bytes, 0x7FE0 free\n"));
+                                      "Used 0x0020 of 0x8000 bytes, 0x7FE0 free\n"
+                                      "Largest free 0x7FD0 bytes at 0x0030\n"));
     EXPECT_EQ(testsupport::ListDir(run.ToolDir()),
               "a.h\na.src\nb.h\nb.src\nc.h\nc.src\n" + testsupport::ExeName() + "\ni.bin\ni.map\n");
 }

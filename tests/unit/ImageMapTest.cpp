@@ -17,6 +17,7 @@ struct TMapRun {
              const std::vector<std::pair<std::string, int>>& arrays) {
         auto module = std::make_unique<TDecodeSrc>();
         module->SrcFileName = source;
+        module->FixedStart = absolute;
         TModuleLayout layout;
         layout.Absolute = absolute;
         layout.Address = address;
@@ -51,10 +52,11 @@ TEST(ImageMapTest, BaseModulesFreeSpaceAndAnArrayNotPlaced) {
               "0x0010  0x0012  0x0002    g_a\n"
               "0x0012  0x0013  0x0001    g_b\n"
               "0x0013  0x8000  0x7FED  free\n"
-              "0x7FF8  0x8008  0x0010  module obj/z.src\n"
+              "0x7FF8  0x8008  0x0010  module obj/z.src (fixed)\n"
               "0x7FF8  0x8008  0x0010    g_z (not placed)\n"
               "\n"
-              "Used 0x0013 of 0x8000 bytes, 0x7FED free\n");
+              "Used 0x0013 of 0x8000 bytes, 0x7FED free\n"
+              "Largest free 0x7FED bytes at 0x0013\n");
     // Where the image was not written, nothing is marked.
     EXPECT_EQ(run.Map("obj/i.bin", "obj/base.bin", 0x10, false).find("(not placed)"), std::string::npos);
 }
@@ -71,22 +73,34 @@ TEST(ImageMapTest, OneStartAddressOrdersBaseModulesThenFree) {
               "\n"
               "Start   End     Size    Name\n"
               "0x0000  0x7F00  0x7F00  base app.bin\n"
-              "0x0000  0x0001  0x0001  module b.src\n"
+              "0x0000  0x0001  0x0001  module b.src (fixed)\n"
               "0x0000  0x0001  0x0001    g_first\n"
               "0x7F00  0x7F00  0x0000  module a.src\n"
               "0x7F00  0x7FF0  0x00F0  free\n"
-              "0x7FF0  0x8000  0x0010  module c.src\n"
+              "0x7FF0  0x8000  0x0010  module c.src (fixed)\n"
               "0x7FF0  0x8000  0x0010    g_hi\n"
               "\n"
-              "Used 0x7F10 of 0x8000 bytes, 0x00F0 free\n");
+              "Used 0x7F10 of 0x8000 bytes, 0x00F0 free\n"
+              "Largest free 0x00F0 bytes at 0x7F00\n");
     TMapRun full;
     EXPECT_EQ(full.Map("i.bin", "big.bin", 0x9000, true),
               "Image map of i.bin\n\nStart   End     Size    Name\n0x0000  0x8000  0x8000  base big.bin\n"
-              "\nUsed 0x8000 of 0x8000 bytes, 0x0000 free\n");
+              "\nUsed 0x8000 of 0x8000 bytes, 0x0000 free\n");  // nothing free: no largest block
     TMapRun empty;
     EXPECT_EQ(empty.Map("i.bin", "", 0, true),
               "Image map of i.bin\n\nStart   End     Size    Name\n0x0000  0x8000  0x8000  free\n"
-              "\nUsed 0x0000 of 0x8000 bytes, 0x8000 free\n");
+              "\nUsed 0x0000 of 0x8000 bytes, 0x8000 free\nLargest free 0x8000 bytes at 0x0000\n");
+}
+
+TEST(ImageMapTest, TheLargestFreeBlockIsTheLowestOfEqualOnes) {
+    TMapRun run;
+    run.Add("low.src", true, 0x0100, {{"g_low", 0x100}});    // free 0x0000..0x0100 before it
+    run.Add("mid.src", true, 0x2000, {{"g_mid", 0x4000}});   // free 0x0200..0x2000 and 0x6000..0x7E00
+    run.Add("high.src", true, 0x7E00, {{"g_high", 0x200}});
+    const std::string map = run.Map("i.bin", "", 0, true);
+    EXPECT_NE(map.find("\nUsed 0x4300 of 0x8000 bytes, 0x3D00 free\nLargest free 0x1E00 bytes at 0x0200\n"),
+              std::string::npos)
+        << map;
 }
 
 }  // namespace
