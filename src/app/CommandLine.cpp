@@ -42,6 +42,9 @@ constexpr char kUsage[] =
     "  --map FILE, --map=FILE\n"
     "               write a map of the image: where the base, every module and\n"
     "               array, and the free space lie\n"
+    "  --hex FILE, --hex=FILE\n"
+    "               also write the image as Intel HEX for a programmer: every\n"
+    "               byte but the free space, 16 data bytes a record\n"
     "  --strict     write nothing unless the run printed no numbered error;\n"
     "               exit with 1 when it printed one (a link run's default)\n"
     "  --no-strict  write what can be written and exit with 0 after errors\n"
@@ -73,6 +76,7 @@ const TValueOption kValueOptions[] = {
     {"-C", "--directory", "a directory"},
     {"-o", "--output", "a file name"},
     {nullptr, "--map", "a file name"},
+    {nullptr, "--hex", "a file name"},
     {nullptr, "--base", "a file name"},
     {nullptr, "--diagnostics", "a style, gnu or msvc"},
 };
@@ -90,6 +94,10 @@ std::string* ValueOf(TCommandLine& line, const std::string& longName) {
     if (longName == "--map") {
         line.HasMap = true;
         return &line.Map;
+    }
+    if (longName == "--hex") {
+        line.HasHex = true;
+        return &line.Hex;
     }
     line.HasBase = true;
     return &line.Base;

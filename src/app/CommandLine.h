@@ -37,9 +37,11 @@ struct TCommandLine {
     std::vector<std::string> Sources;
     // --diagnostics STYLE: "gnu" or "msvc"; empty for the classic messages.
     std::string Diagnostics;
-    // --map FILE, --base FILE.
+    // --map FILE, --hex FILE, --base FILE.
     bool HasMap = false;
     std::string Map;
+    bool HasHex = false;
+    std::string Hex;
     bool HasBase = false;
     std::string Base;
     // The two-argument run's SOURCE and IMAGE.

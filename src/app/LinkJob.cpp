@@ -81,13 +81,20 @@ bool FormLinkJob(const TCommandLine& line, const std::string& directory, TLinkJo
         job.Modules.push_back({paths.SourcePath, paths.HeaderPath});
         job.ImagePath = paths.ImagePath;
         job.BasePath = paths.ImagePath;  // the old image's bytes are carried over
-        if (!line.HasMap) return true;
-        job.MapPath = BelowDirectory(directory, line.Map);
-        return NamesNone(Known(Named("--map", job.MapPath), job.MapPath),
-                         {Known(Named("the source", paths.SourcePath), paths.SourcePath),
-                          Known(Named("the image", paths.ImagePath), paths.ImagePath),
-                          Known(Named("the header of", paths.SourcePath), paths.HeaderPath)},
-                         problem);
+        std::vector<TRunFile> files{Known(Named("the source", paths.SourcePath), paths.SourcePath),
+                                    Known(Named("the image", paths.ImagePath), paths.ImagePath),
+                                    Known(Named("the header of", paths.SourcePath), paths.HeaderPath)};
+        if (line.HasMap) {
+            job.MapPath = BelowDirectory(directory, line.Map);
+            const TRunFile map = Known(Named("--map", job.MapPath), job.MapPath);
+            if (!NamesNone(map, files, problem)) return false;
+            files.push_back(map);
+        }
+        if (line.HasHex) {
+            job.HexPath = BelowDirectory(directory, line.Hex);
+            if (!NamesNone(Known(Named("--hex", job.HexPath), job.HexPath), files, problem)) return false;
+        }
+        return true;
     }
 
     std::vector<std::string> sources;
@@ -106,6 +113,7 @@ bool FormLinkJob(const TCommandLine& line, const std::string& directory, TLinkJo
     job.ImagePath = FormPath(directory, line.Output);
     if (line.HasBase) job.BasePath = FormPath(directory, line.Base);
     if (line.HasMap) job.MapPath = FormPath(directory, line.Map);
+    if (line.HasHex) job.HexPath = FormPath(directory, line.Hex);
 
     // What no output may name: the sources and the lists; and, for every
     // output but the image (--base IMAGE is the old carry-over), the base,
@@ -141,9 +149,12 @@ bool FormLinkJob(const TCommandLine& line, const std::string& directory, TLinkJo
         if (!NamesNone(base, headers, problem) || !NamesNone(base, inputs, problem)) return false;
         inputs.push_back(base);
     }
-    if (!job.MapPath.empty()) {
-        const TRunFile map = Known(Named("--map", job.MapPath), job.MapPath);
-        if (!NamesNone(map, inputs, problem) || !NamesNone(map, outputs, problem)) return false;
+    for (const auto& [option, path] : {std::pair<const char*, const std::string&>{"--map", job.MapPath},
+                                       std::pair<const char*, const std::string&>{"--hex", job.HexPath}}) {
+        if (path.empty()) continue;
+        const TRunFile output = Known(Named(option, path), path);
+        if (!NamesNone(output, inputs, problem) || !NamesNone(output, outputs, problem)) return false;
+        outputs.push_back(output);
     }
     return true;
 }

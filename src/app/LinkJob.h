@@ -24,6 +24,7 @@ struct TLinkJob {
     std::string ImagePath;
     std::string BasePath;  // empty: no base
     std::string MapPath;   // empty: no map
+    std::string HexPath;   // empty: no Intel HEX
     bool Strict = false;
 };
 

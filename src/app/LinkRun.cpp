@@ -7,6 +7,7 @@
 #include "FileSystem.h"
 #include "ImageLock.h"
 #include "ImageMap.h"
+#include "IntelHex.h"
 #include "OutputSet.h"
 #include "Placement.h"
 
@@ -86,7 +87,8 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
     console::Print("Create %s...\n", job.ImagePath.c_str());
     // Unlocked, another run may be writing the image: it is left alone, and
     // the layout is reported all the same.
-    const bool placed = WriteBinary(views, placement, job.ImagePath, job.BasePath, locked, outputs);
+    TOutputBytes image;
+    const bool placed = WriteBinary(views, placement, job.ImagePath, job.BasePath, locked, outputs, image);
     if (!outputs.IsDeferred()) lock.Release();
     for (size_t m = 0; m < modules.size(); ++m) {
         console::Print("Create %s...\n", job.Modules[m].HeaderPath.c_str());
@@ -97,6 +99,16 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
         const std::string map =
             ImageMapText(job.ImagePath, job.BasePath, static_cast<uint64_t>(baseLength), views, placement, placed);
         outputs.Write(job.MapPath, WithCrLf(map));
+    }
+    if (!job.HexPath.empty()) {
+        console::Print("Create %s...\n", job.HexPath.c_str());
+        // Only an image whose bytes are known (placed, from a base that
+        // was read) has a HEX; one that could not be written has.
+        std::string bytes;
+        if (placed && locked && AllBytes(image, bytes)) {
+            outputs.Write(job.HexPath,
+                          IntelHexText(bytes, CoveredAddresses(placement, static_cast<uint64_t>(baseLength))));
+        }
     }
 
     bool written = true;

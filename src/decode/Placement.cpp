@@ -112,3 +112,12 @@ TPlacement PlaceModules(const std::vector<TModuleLayout>& modules, uint32_t base
     }
     return placement;
 }
+
+std::vector<bool> CoveredAddresses(const TPlacement& placement, uint64_t baseLength) {
+    std::vector<bool> covered(kImageSize, false);
+    std::fill_n(covered.begin(), std::min<uint64_t>(baseLength, kImageSize), true);
+    for (const TArrayPlace& place : placement.Arrays) {
+        if (place.Fits) std::fill_n(covered.begin() + place.Address, place.Size, true);
+    }
+    return covered;
+}

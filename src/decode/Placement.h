@@ -50,3 +50,8 @@ struct TPlacement {
 };
 
 TPlacement PlaceModules(const std::vector<TModuleLayout>& modules, uint32_t baseLength);
+
+// Which addresses of the image hold a byte of the run: those the base covers
+// (its length, up to kImageSize) and those of every array that fits. The
+// rest is the map's free space, which the Intel HEX leaves out.
+std::vector<bool> CoveredAddresses(const TPlacement& placement, uint64_t baseLength);

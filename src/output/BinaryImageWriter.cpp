@@ -43,7 +43,8 @@ TDiagnostic NoteAt(const TDecodeSrc& module, const TSourcePlace& place, std::str
 }  // namespace
 
 bool WriteBinary(const std::vector<const TDecodeSrc*>& modules, const TPlacement& placement,
-                 const std::string& imagePath, const std::string& basePath, bool mayWrite, TOutputSet& outputs) {
+                 const std::string& imagePath, const std::string& basePath, bool mayWrite, TOutputSet& outputs,
+                 TOutputBytes& image) {
     std::string buffer(kImageSize, '\xFF');
     size_t loaded = 0;
     // Unlocked, another run may be writing the base: it is not read. An old
@@ -112,7 +113,7 @@ bool WriteBinary(const std::vector<const TDecodeSrc*>& modules, const TPlacement
     }
 
     if (!mayWrite) return true;
-    TOutputBytes image;
+    image = TOutputBytes();
     buffer.resize(std::max(highestEnd, loaded));
     image.Bytes = std::move(buffer);
     // A base that fills the buffer may go on beyond it: those bytes are

@@ -15,6 +15,7 @@
 
 class TDecodeSrc;
 class TOutputSet;
+struct TOutputBytes;
 
 // Prints, array by array in command order, Error 019 for an array that does
 // not fit and Error 022 for each earlier array it overlaps, then writes the
@@ -23,6 +24,8 @@ class TOutputSet;
 // written. `basePath` may be empty (no base). Without `mayWrite` (the image's
 // lock was not taken) the base is not read and the image not written, and
 // the layout's messages are printed all the same. False when the arrays
-// were not placed.
+// were not placed. `image` receives the image's bytes when they are known:
+// the arrays were placed and the base was read.
 bool WriteBinary(const std::vector<const TDecodeSrc*>& modules, const TPlacement& placement,
-                 const std::string& imagePath, const std::string& basePath, bool mayWrite, TOutputSet& outputs);
+                 const std::string& imagePath, const std::string& basePath, bool mayWrite, TOutputSet& outputs,
+                 TOutputBytes& image);

@@ -27,12 +27,9 @@ std::string ImageMapText(const std::string& imagePath, const std::string& basePa
                          const std::vector<const TDecodeSrc*>& modules, const TPlacement& placement,
                          bool markRefused) {
     std::vector<TEntry> entries;
-    std::vector<bool> covered(kImageSize, false);
+    const std::vector<bool> covered = CoveredAddresses(placement, baseLength);
     const uint32_t baseEnd = static_cast<uint32_t>(std::min<uint64_t>(baseLength, kImageSize));
-    if (baseLength > 0) {
-        entries.push_back({0, 0, 0, Line(0, baseEnd, "base " + basePath)});
-        std::fill(covered.begin(), covered.begin() + baseEnd, true);
-    }
+    if (baseLength > 0) entries.push_back({0, 0, 0, Line(0, baseEnd, "base " + basePath)});
     size_t index = 0;
     for (size_t m = 0; m < modules.size(); ++m) {
         const uint32_t address = placement.ModuleAddresses[m];
@@ -43,7 +40,6 @@ std::string ImageMapText(const std::string& imagePath, const std::string& basePa
             std::string name = "  " + modules[m]->Arrays.Get(i)->Name;
             if (!place.Fits && markRefused) name += " (not placed)";
             text += Line(place.Address, place.Address + place.Size, name);
-            if (place.Fits) std::fill_n(covered.begin() + place.Address, place.Size, true);
         }
         entries.push_back({address, 1, m, std::move(text)});
     }

@@ -50,6 +50,14 @@ bool Fill(TFileReplacer& file, const TOutputBytes& content) {
 
 }  // namespace
 
+bool AllBytes(const TOutputBytes& content, std::string& bytes) {
+    bytes = content.Bytes;
+    return content.TailFile.empty() || ReadTail(content.TailFile, content.TailFrom, [&bytes](const char* data, size_t size) {
+               bytes.append(data, size);
+               return true;
+           });
+}
+
 bool TOutputSet::Write(const std::string& target, const TOutputBytes& content) {
     // What the target's links lead to decides. A node that is no regular
     // file (a FIFO would block the run, a device would be replaced by a

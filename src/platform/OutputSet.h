@@ -31,6 +31,10 @@ struct TOutputBytes {
     long long TailFrom = 0;
 };
 
+// The whole of `content` in `bytes`, its tail read from its file; false when
+// that file cannot be read.
+bool AllBytes(const TOutputBytes& content, std::string& bytes);
+
 class TOutputSet {
 public:
     explicit TOutputSet(bool deferred) : Deferred(deferred) {}

@@ -64,8 +64,8 @@ TEST(DriverTest, AHeldLockHidesNoneOfTheLayoutsErrors) {
             ASSERT_TRUE(other.Held);
             TRunLimits limits;
             limits.LockTimeout = std::chrono::milliseconds(100);
-            std::vector<std::string> arguments{"-C", dir.Path(), "-o", "i.bin", "--map", "i.map", "a.src", "b.src",
-                                               "c.src"};
+            std::vector<std::string> arguments{"-C", dir.Path(), "-o", "i.bin", "--map", "i.map", "--hex", "i.hex",
+                                               "a.src", "b.src", "c.src"};
             if (!strict) arguments.insert(arguments.begin(), "--no-strict");
             status = RunDecodesrc(dir / "decodesrc", arguments, limits);
         }
@@ -76,7 +76,8 @@ TEST(DriverTest, AHeldLockHidesNoneOfTheLayoutsErrors) {
                     "Error 022: Array 'g_b' 0x0011..0x0012 of '" + (dir / "b.src") + "' overlaps 'g_a' 0x0010..0x0012 of '" +
                     (dir / "a.src") + "'\n" +
                     "Error 019: Array 'g_c' 0x7FFF..0x8001 exceeds image size 0x8000\n";
-        for (const char* name : {"a.h", "b.h", "c.h", "i.map"}) expected += "Create " + (dir / name) + "...\n";
+        // The image's bytes are not known: the HEX has its Create line alone.
+        for (const char* name : {"a.h", "b.h", "c.h", "i.map", "i.hex"}) expected += "Create " + (dir / name) + "...\n";
         expected += strict ? "Nothing written: errors above\n" : "Done\n";
         EXPECT_EQ(console.Text(), expected + testsupport::kRule);
         EXPECT_EQ(testsupport::ReadFile(dir / "i.bin"), "old");
@@ -86,6 +87,7 @@ TEST(DriverTest, AHeldLockHidesNoneOfTheLayoutsErrors) {
             const std::string map = testsupport::ReadFile(dir / "i.map");
             EXPECT_NE(map.find("0x7FFF  0x8001  0x0002    g_c (not placed)\r\n"), std::string::npos) << map;
             EXPECT_NE(map.find("0x0011  0x0012  0x0001    g_b\r\n"), std::string::npos) << map;
+            EXPECT_EQ(testsupport::ListDir(dir.Path()), "a.h\na.src\nb.h\nb.src\nc.h\nc.src\ni.bin\ni.map\n");
         }
     }
 }

@@ -55,7 +55,8 @@ struct TImageRun {
         const uint32_t baseLength = base.empty() ? 0 : static_cast<uint32_t>(testsupport::ReadFile(base).size());
         testsupport::TConsoleCapture capture;
         TOutputSet outputs(false);
-        const bool placed = WriteBinary(views, PlaceModules(layouts, baseLength), Dir / "i.bin", base, true, outputs);
+        TOutputBytes image;
+        const bool placed = WriteBinary(views, PlaceModules(layouts, baseLength), Dir / "i.bin", base, true, outputs, image);
         Console = capture.Text();
         return placed;
     }
@@ -121,8 +122,9 @@ TEST(WriteBinaryTest, BaseThatCannotBeReadGivesNoImage) {
         layout.Absolute = true;
         layout.Address = 0x7FFF;
         layout.ArraySizes = {2};
+        TOutputBytes bytes;
         testsupport::TNoFreeDescriptors noFiles;
-        EXPECT_FALSE(WriteBinary(views, PlaceModules({layout}, 9), image, image, true, outputs));
+        EXPECT_FALSE(WriteBinary(views, PlaceModules({layout}, 9), image, image, true, outputs, bytes));
         console = capture.Text();
     }
     EXPECT_EQ(console, "Error 017: Cannot open '" + image + "'\n") << "no Error 019 either";
