@@ -34,6 +34,9 @@ const std::regex kMsCompile(
 // Without a %t it gives no type: a note is told by its message.
 const std::regex kVimFileLineColumn(R"(^(.+?):(\d+):(\d+):(.*)$)");
 
+// The pattern of the README's VS Code task: errors with a line, no note.
+const std::regex kReadmeTask(R"(^(.*?):(\d+):(\d+): error: (.*) \[(\d{3})\]$)");
+
 const std::string kStart = "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t";
 
 using TLocation = std::tuple<std::string, int, int>;  // file, line, column
@@ -87,6 +90,19 @@ TEST(ProblemMatcherTest, MsCompileTakesEveryErrorWithALineAndNothingElse) {
         const size_t comma = location.find(',');
         ASSERT_NE(comma, std::string::npos) << line;
         matched.emplace_back(match[1].str(), std::stoi(location.substr(0, comma)), std::stoi(location.substr(comma + 1)));
+    }
+    EXPECT_EQ(matched, run.ErrorsWithLine);
+}
+
+TEST(ProblemMatcherTest, TheReadmesTaskPatternTakesEveryErrorWithALineAndNothingElse) {
+    TTempDir dir;
+    const TRun run = LinkRunWithErrors(dir, "gnu");
+    std::vector<TLocation> matched;
+    for (const std::string& line : run.Lines) {
+        std::smatch match;
+        if (std::regex_match(line, match, kReadmeTask)) {
+            matched.emplace_back(match[1].str(), std::stoi(match[2].str()), std::stoi(match[3].str()));
+        }
     }
     EXPECT_EQ(matched, run.ErrorsWithLine);
 }
