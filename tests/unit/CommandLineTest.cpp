@@ -17,6 +17,7 @@ std::string Describe(const TCommandLine& line) {
     if (line.Strict) text += *line.Strict ? "strict " : "no-strict ";
     if (line.Link) text += "o=" + line.Output + " ";
     if (line.HasMap) text += "map=" + line.Map + " ";
+    if (line.HasHex) text += "hex=" + line.Hex + " ";
     if (line.HasBase) text += "base=" + line.Base + " ";
     if (!line.Diagnostics.empty()) text += "diagnostics=" + line.Diagnostics + " ";
     if (line.Action != TAction::Run) return text;
@@ -69,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{{"--directory=-C", "a.src", "a.bin"}, kRun, "C=-C [a.src][a.bin]"},
         TLineCase{{"--strict", "-C", "/abs", "-C", "last", "a.src", "a.bin"}, kRun, "C=last strict [a.src][a.bin]"},
         TLineCase{{"a.src", "a.bin", "--map", "a.map"}, kRun, "map=a.map [a.src][a.bin]"},
+        TLineCase{{"--hex=x.hex", "a.src", "a.bin", "--hex", "a.hex"}, kRun, "hex=a.hex [a.src][a.bin]"},
+        TLineCase{{"-o", "i.bin", "--hex", "i.hex", "a.src"}, kRun, "o=i.bin hex=i.hex [a.src]"},
+        TLineCase{{"-o", "i.bin", "a.src", "--hex"}, kUsage, "decodesrc: option '--hex' needs a file name"},
+        TLineCase{{"--hex=", "a.src", "a.bin"}, kUsage, "decodesrc: option '--hex' needs a file name, not an empty name"},
         // --strict and --no-strict set one switch: the last one counts.
         TLineCase{{"--no-strict", "a.src", "a.bin"}, kRun, "no-strict [a.src][a.bin]"},
         TLineCase{{"--strict", "a.src", "a.bin", "--no-strict"}, kRun, "no-strict [a.src][a.bin]"},
@@ -148,7 +153,7 @@ TEST(CommandLineTest, UsageNamesEveryOptionBothRunsAndTheExitStatus) {
     EXPECT_EQ(usage.substr(0, usage.find('\n')), "usage: decodesrc [OPTION]... SOURCE IMAGE");
     for (const char* word : {"-o IMAGE SOURCE...", "-C DIR", "--directory DIR", "--directory=DIR", "-o IMAGE",
                              "--output IMAGE", "--output=IMAGE", "@FILE", "--map FILE", "--map=FILE", "--base FILE",
-                             "--base=FILE", "--strict", "--no-strict", "-h, --help", "--version", "--", "SOURCE", "IMAGE", "BASE.h", "current directory",
+                             "--base=FILE", "--hex FILE", "--hex=FILE", "--strict", "--no-strict", "-h, --help", "--version", "--", "SOURCE", "IMAGE", "BASE.h", "current directory",
                              "Exit status"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
