@@ -1,0 +1,2 @@
+/* The main module reads its tables from the image. */
+#include "main.h"
