@@ -172,7 +172,11 @@ public:
     // Token stream.
     // The token stays valid until the next request on `stream`.
     std::string_view NextToken(TTokenStream& stream);
-    bool SkipTo(std::string_view target, TTokenStream& stream);
+    // Reads tokens until one equals `target` (true) or "END" comes (false,
+    // after ":File End"). Whole lines that `passOver` accepts are passed
+    // over unread.
+    bool SkipTo(std::string_view target, TTokenStream& stream,
+                bool (*passOver)(const char* piece, bool oneNeedle) = nullptr);
 
     // Operand values. The readers give false on failure, apart from the value,
     // so that a genuine value of -1 is a value like any other.

@@ -127,7 +127,8 @@ bool TDecodeSrc::ReadStartAddress(TTokenStream& stream) {
 
 bool TDecodeSrc::FindInitSeg(TTokenStream& stream) {
     for (;;) {
-        if (!SkipTo("RSEG", stream)) {
+        // The lines that open other segments are passed over unread.
+        if (!SkipTo("RSEG", stream, PassesOverOtherSegments)) {
             console::Report(AtPlace(0, {}, "no segment 'RSEG ?C_INITSEG' in the source"),
                             "Error 000: Not found 'RSEG ?C_INITSEG'\n");
             return false;

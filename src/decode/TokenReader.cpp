@@ -107,7 +107,46 @@ std::string_view TDecodeSrc::NextToken(TTokenStream& stream) {
     }
 }
 
-bool TDecodeSrc::SkipTo(std::string_view target, TTokenStream& stream) {
+namespace {
+
+constexpr std::string_view kInitSeg = "?C_INITSEG";
+
+// Whether the word at `p` is the token `word`: a word that begins with an
+// ordinary character runs on while ordinary characters follow.
+bool WordAt(const char* p, std::string_view word) {
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (p[i] != word[i]) return false;  // a NUL ends the text first
+    }
+    return ClassOf(p[word.size()]) != Ordinary;
+}
+
+}  // namespace
+
+bool PassesOverOtherSegments(const char* piece, bool oneNeedle) {
+    int pos = 0;
+    if (oneNeedle && SkipBlanks(piece, pos) != EndOfLine && WordAt(piece + pos, "RSEG")) {
+        // The compiler's "RSEG ?PR?func?MODULE": the line's one needle is
+        // this RSEG, so only its name can matter.
+        pos += 4;
+        return SkipBlanks(piece, pos) != EndOfLine && !WordAt(piece + pos, kInitSeg);
+    }
+    pos = 0;
+    bool nameNext = false;
+    std::string_view token;
+    while ((GetToken(piece, token, pos) & TokenFound) != 0) {
+        if (nameNext) {
+            if (token == kInitSeg) return false;
+            nameNext = false;
+        } else if (token == "END") {
+            return false;
+        } else if (token == "RSEG") {
+            nameNext = true;
+        }
+    }
+    return !nameNext;  // a segment's name on the next line is read there
+}
+
+bool TDecodeSrc::SkipTo(std::string_view target, TTokenStream& stream, bool (*passOver)(const char* piece, bool oneNeedle)) {
     for (;;) {
         // Text that holds neither the target nor "END" cannot yield either
         // token: the rest of the line, and every following line without them,
@@ -117,7 +156,7 @@ bool TDecodeSrc::SkipTo(std::string_view target, TTokenStream& stream) {
         const std::string_view rest(stream.Line + stream.Pos);
         if (!stream.Source.AtEnd() && rest.find(target) == std::string_view::npos &&
             rest.find("END") == std::string_view::npos) {
-            if (!stream.Source.ReadPieceHolding(stream.Line, LineBufferSize, {target, "END"})) {
+            if (!stream.Source.ReadPieceHolding(stream.Line, LineBufferSize, {target, "END"}, passOver)) {
                 stream.Pos = static_cast<int>(std::strlen(stream.Line));
                 console::Classic(":File End\n");
                 return false;

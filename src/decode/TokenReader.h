@@ -34,6 +34,15 @@ int SkipTokenChars(const char* line, int& pos);
 // it was.
 int GetToken(const char* line, std::string_view& token, int& pos);
 
+// Whether the search for the init segment, reading the whole line `piece`
+// token by token while it looks for "RSEG" (TDecodeSrc::SkipTo), would come
+// out at the line's end still looking: no "END" token while looking, and
+// every "RSEG" token followed on the line by a name other than
+// "?C_INITSEG". Such a line (the compiler opens a code segment for every
+// function) is passed over without being read as a piece. `oneNeedle`: the
+// line holds "RSEG" or "END" only where the reader's search found it first.
+bool PassesOverOtherSegments(const char* piece, bool oneNeedle);
+
 // The reading state of one decoding: the source, its current line and the
 // scan position in it.
 struct TTokenStream {

@@ -221,6 +221,28 @@ bool TTextReader::LineHoldsNeedle(const char* from, const char* to, int count,
     return false;
 }
 
+bool TTextReader::PassesWholeLine(const char* from, const char* to, bool plain, int count, TLinePass passOver) {
+    if (!passOver) return false;
+    const size_t room = static_cast<size_t>(count) - 1;
+    if (plain) {
+        // Its text is its bytes, less a CR before the line feed; it holds
+        // no watched word.
+        const size_t raw = static_cast<size_t>(to - from);
+        const bool crLf = raw >= 2 && to[-2] == '\r';
+        const size_t size = crLf ? raw - 1 : raw;
+        if (size > room) return false;
+        Piece.resize(room + 1);
+        std::memcpy(Piece.data(), from, size - 1);
+        Piece[size - 1] = '\n';
+        Piece[size] = '\0';
+        return passOver(Piece.data(), true);
+    }
+    Clean(from, to);  // NUL-terminated, as a piece is
+    if (Cleaned.size() > room || !passOver(Cleaned.c_str(), false)) return false;
+    ReportIfWatched(Cleaned.data(), Cleaned.size());
+    return true;
+}
+
 void TTextReader::KeepLastPiece(const char* from, const char* to, char* buffer, int count) {
     // The last line of [from, to) and, when it is longer than a piece, the
     // last of its pieces.
@@ -234,7 +256,7 @@ void TTextReader::KeepLastPiece(const char* from, const char* to, char* buffer, 
 
 TTextReader::TPass TTextReader::PassOverLines(char* buffer, int count,
                                                std::initializer_list<std::string_view> needles,
-                                               const TWordScan& words) {
+                                               const TWordScan& words, TLinePass passOver) {
     for (;;) {
         if (Begin == End && Fill() == 0) {
             Eof = true;
@@ -244,23 +266,29 @@ TTextReader::TPass TTextReader::PassOverLines(char* buffer, int count,
         // Only complete lines are judged; the rest waits for the next fill.
         const char* const complete = Window.data() + std::max(CompleteEnd, Begin);
         const char* p = from;
-        while (p < complete) {
-            const char* candidate = words.Find(p, complete);
-            if (candidate == complete) break;
+        for (const char* candidate = words.Find(p, complete); candidate < complete;) {
             const char* line = LineStart(p, candidate);
-            // A needle as it stands is read piece by piece (no needle holds a
-            // line feed, so it lies within its line); a watched word or a
-            // stray CR is decided on the cleaned line.
-            if (NeedleAt(candidate, complete, needles)) {
-                Begin = static_cast<size_t>(line - Window.data());
-                return TPass::Found;
-            }
             const char* lineEnd = bytescan::Find(candidate, complete, '\n') + 1;
-            if (LineHoldsNeedle(line, lineEnd, count, needles)) {
+            // A needle as it stands is read piece by piece (no needle holds a
+            // line feed, so it lies within its line), unless the caller may
+            // pass over its whole line; a watched word or a stray CR is
+            // decided on the cleaned line.
+            const char* next = nullptr;  // the search's next place, when known
+            bool found = false;
+            if (NeedleAt(candidate, complete, needles)) {
+                // When the search finds nothing more in the line, the line
+                // holds no other word and no stray CR.
+                if (passOver) next = words.Find(candidate + 1, complete);
+                found = !PassesWholeLine(line, lineEnd, next && next >= lineEnd, count, passOver);
+            } else if (LineHoldsNeedle(line, lineEnd, count, needles)) {
+                found = !PassesWholeLine(line, lineEnd, false, count, passOver);
+            }
+            if (found) {
                 Begin = static_cast<size_t>(line - Window.data());
                 return TPass::Found;
             }
             p = lineEnd;
+            candidate = next && next >= lineEnd ? next : words.Find(p, complete);
         }
         if (complete > from) KeepLastPiece(from, complete, buffer, count);
         Begin = static_cast<size_t>(complete - Window.data());
@@ -272,7 +300,8 @@ TTextReader::TPass TTextReader::PassOverLines(char* buffer, int count,
     }
 }
 
-bool TTextReader::ReadPieceHolding(char* buffer, int count, std::initializer_list<std::string_view> needles) {
+bool TTextReader::ReadPieceHolding(char* buffer, int count, std::initializer_list<std::string_view> needles,
+                                   TLinePass passOver) {
     // The words to look for: the needles and the watched word. Callers ask
     // for the same needles again and again, so the search is kept.
     std::string_view words[TWordScan::MaxWords];
@@ -290,14 +319,18 @@ bool TTextReader::ReadPieceHolding(char* buffer, int count, std::initializer_lis
     for (;;) {
         // Words the search cannot take: every piece is read.
         if (searchable && AtLineStart && !Eof && count >= 2) {
-            if (PassOverLines(buffer, count, needles, Scan) == TPass::End) return false;
+            if (PassOverLines(buffer, count, needles, Scan, passOver) == TPass::End) return false;
             // Else: a line that may hold a needle, the last line of the file,
             // or a line longer than the window is read piece by piece.
         }
+        const bool wholeLine = AtLineStart;
         const int length = ReadPiece(buffer, count);
         if (length == 0) return false;
         if (Eof) return true;
-        if (HoldsOne(std::string_view(buffer, static_cast<size_t>(length)), needles)) return true;
+        if (HoldsOne(std::string_view(buffer, static_cast<size_t>(length)), needles) &&
+            !(passOver && wholeLine && buffer[length - 1] == '\n' && passOver(buffer, false))) {
+            return true;
+        }
     }
 }
 

@@ -40,13 +40,24 @@ public:
     // file before any character stores nothing and leaves `buffer` as it was.
     int ReadPiece(char* buffer, int count);
 
+    // A caller's judgement of a whole line that holds a needle: true when
+    // reading its tokens would find nothing the caller looks for, so that
+    // it may be passed over as if it held none. `piece` is the line's text
+    // (one piece, ending with its line feed, NUL-terminated); `oneNeedle`
+    // tells that the line holds a needle only at the first place where one
+    // begins.
+    using TLinePass = bool (*)(const char* piece, bool oneNeedle);
+
     // Reads pieces as ReadPiece does and stops at the first piece whose text
     // (up to its first NUL) holds one of `needles`, or at the piece whose read
     // met the end of the file (a last line without line feed, which may hold
     // none): true, with that piece in `buffer`. False when a read delivered
     // nothing; `buffer` then holds the last piece read. Lines that hold no
-    // needle are passed over without being split into pieces.
-    bool ReadPieceHolding(char* buffer, int count, std::initializer_list<std::string_view> needles);
+    // needle are passed over without being split into pieces, and so is a
+    // whole line (a piece that begins a line and ends with its line feed)
+    // that `passOver` accepts; the watch sees both as it sees every piece.
+    bool ReadPieceHolding(char* buffer, int count, std::initializer_list<std::string_view> needles,
+                          TLinePass passOver = nullptr);
 
     // The end-of-file indicator: set once a read has run into the end of the
     // file (a last line without line feed sets it while that line is read).
@@ -81,7 +92,12 @@ private:
     // Piecewise: the next line must be read piece by piece (the file's last
     // line, or one longer than the window); End: the file is over.
     TPass PassOverLines(char* buffer, int count, std::initializer_list<std::string_view> needles,
-                        const TWordScan& words);
+                        const TWordScan& words, TLinePass passOver);
+    // Whether the raw line [from, to), which holds a needle, is one piece
+    // that `passOver` accepts; its piece then goes to the watch. `plain`:
+    // the search found nothing else in the line (no other word, no stray
+    // CR).
+    bool PassesWholeLine(const char* from, const char* to, bool plain, int count, TLinePass passOver);
     // Whether a piece of the raw line [from, to) holds a needle; if none
     // does, its pieces that hold the watched word go to the sink.
     bool LineHoldsNeedle(const char* from, const char* to, int count, std::initializer_list<std::string_view> needles);
@@ -102,6 +118,7 @@ private:
     std::string WatchWord;
     TPieceSink WatchSink;
     std::string Cleaned;       // scratch for one cleaned line
+    std::vector<char> Piece;   // scratch for one line's piece
     TWordScan Scan;            // the search of the last ReadPieceHolding
     long long WindowOffset = 0;     // the file offset of the window's first byte
     long long LastPieceOffset = -1;
