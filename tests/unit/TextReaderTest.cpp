@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 #include "TextReader.h"
+#include "TokenReader.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,8 @@ namespace {
 std::string RandomSource(std::mt19937& random) {
     static const char* const parts[] = {"END", "EN", "ND", "RSEG", "RS", "EG", "extern ", "extern", "xtern ",
                                         "RS\rEG", "E\rND", "ext\rern ", "\rRSEG", "END\r", " ", "\t", "\n", "\r",
-                                        "\r\n", "\r\r\n", "x", "abc", ";", "'", ","};
+                                        "\r\n", "\r\r\n", "x", "abc", ";", "'", ",", "?C_INITSEG",
+                                        "\tRSEG\t?PR?f?A\n", "\tRSEG\t?PR?g?A\r\n", "\tRSEG ?C_INITSEG\n"};
     std::string source;
     const int count = static_cast<int>(random() % 400);
     for (int i = 0; i < count; ++i) {
@@ -141,13 +143,16 @@ TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
     // one reads every piece. Both must stop at the same pieces, leave the
     // same text in the buffer, see the same watched pieces, and place each
     // piece at the same offset, on the line that the pieces before it ended
-    // (a long line's pieces all lie on one line).
+    // (a long line's pieces all lie on one line). With the search for the
+    // init segment's judgement of whole lines, the plain reader passes over
+    // each whole line that the judgement accepts.
     std::mt19937 random(7);
     for (int round = 0; round < 300; ++round) {
         const std::string source = RandomSource(random);
         TTempDir dir;
         testsupport::WriteFile(dir / "src", source);
         for (size_t window : kWindows) {
+          for (const TTextReader::TLinePass passOver : {TTextReader::TLinePass(nullptr), &PassesOverOtherSegments}) {
             auto fast = TTextReader::Open(dir / "src", window);
             auto slow = TTextReader::Open(dir / "src");
             std::vector<std::string> fastWatched;
@@ -158,12 +163,16 @@ TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
                 return std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(offset), '\n') + 1;
             };
             int nextLine = 1;
+            bool slowAtLineStart = true;
+            bool slowWholeLine = false;  // the piece read last was a whole line
             auto slowRead = [&](char* buffer) {
                 const int stored = slow->ReadPiece(buffer, 512);
                 if (stored > 0 && HoldsBeforeNul(buffer, "extern ")) slowWatched.emplace_back(buffer);
                 if (stored > 0) {
                     EXPECT_EQ(lineAt(slow->PieceOffset()), nextLine);
                     if (buffer[stored - 1] == '\n') ++nextLine;
+                    slowWholeLine = slowAtLineStart && buffer[stored - 1] == '\n';
+                    slowAtLineStart = buffer[stored - 1] == '\n';
                 }
                 return stored;
             };
@@ -171,10 +180,15 @@ TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
             char slowBuffer[512] = "start";
             const std::string where = "round " + std::to_string(round) + " window " + std::to_string(window);
             for (int guard = 0; guard < 10000; ++guard) {
-                const bool found = fast->ReadPieceHolding(fastBuffer, sizeof fastBuffer, {"RSEG", "END"});
+                const bool found = fast->ReadPieceHolding(fastBuffer, sizeof fastBuffer, {"RSEG", "END"}, passOver);
                 bool slowFound = false;
                 while (slowRead(slowBuffer) > 0) {
-                    if (slow->AtEnd() || HoldsBeforeNul(slowBuffer, "RSEG") || HoldsBeforeNul(slowBuffer, "END")) {
+                    if (slow->AtEnd()) {
+                        slowFound = true;
+                        break;
+                    }
+                    if (HoldsBeforeNul(slowBuffer, "RSEG") || HoldsBeforeNul(slowBuffer, "END")) {
+                        if (passOver && slowWholeLine && passOver(slowBuffer, false)) continue;
                         slowFound = true;
                         break;
                     }
@@ -200,6 +214,7 @@ TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
             while (slowRead(slowBuffer) > 0) {
             }
             ASSERT_EQ(fastWatched, slowWatched) << where;
+          }
         }
     }
 }

@@ -234,3 +234,121 @@ TEST(SkipToTest, AgreesWithReadingEveryToken) {
 }
 
 }  // namespace
+
+namespace {
+
+// The search for the init segment taken literally: every token read, the
+// way the search always read them.
+bool FindInitSegByTokens(TDecodeSrc& decoder, TTokenStream& stream) {
+    for (;;) {
+        if (!SkipToByTokens(decoder, "RSEG", stream)) return false;
+        if (decoder.NextToken(stream) == "?C_INITSEG") return true;
+    }
+}
+
+// What the decoder sees after the search: whether it found the segment,
+// what it printed, the line it stands on, and every token after it with its
+// place, up to the end.
+std::string SearchOutcome(const std::string& path, size_t window, bool literal) {
+    auto reader = TTextReader::Open(path, window);
+    TTokenStream stream(*reader);
+    TDecodeSrc decoder;
+    std::string outcome;
+    {
+        testsupport::TConsoleCapture console;
+        const bool found = literal ? FindInitSegByTokens(decoder, stream) : decoder.FindInitSeg(stream);
+        outcome = (found ? "found" : "not found") + std::string(" [") + console.Text() + "]";
+        if (!found && !literal) outcome.erase(outcome.find("Error 000"));  // the literal search prints no number
+        if (!found) return outcome.substr(0, outcome.find(":File End") + 9);
+    }
+    outcome += " line '" + std::string(stream.Line) + "' at " + std::to_string(stream.Pos);
+    for (int guard = 0; guard < 200; ++guard) {
+        const std::string token(decoder.NextToken(stream));
+        outcome += " " + token + "@" + std::to_string(stream.TokenPlace.PieceOffset) + "+" +
+                   std::to_string(stream.TokenPlace.Index);
+        if (token == "END") break;
+    }
+    return outcome;
+}
+
+const size_t kSearchWindows[] = {16, 17, 23, 31, 32, 33, 64, 100, 511, 512, 513, 700, 4096, TTextReader::DefaultWindow};
+
+// Lines that open other segments are passed over without being read; what
+// the decoder then sees is what it saw when every token was read.
+TEST(FindInitSegTest, PassesOverOtherSegmentsAsIfItReadThem) {
+    const std::string segment = "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tEND\n";
+    const std::string piece510(500, 'w');
+    struct TCase {
+        const char* Name;
+        std::string Source;
+        const char* Found;  // the token after the search, or "" when not found
+    };
+    const std::vector<TCase> cases = {
+        {"separators after RSEG", "\tRSEG ?PR?a?M\n RSEG\t?PR?b?M\nRSEG,?PR?c?M\nRSEG+x\nRSEG-x\nRSEG'x'\n" + segment, "DB"},
+        // The name is the next line's first token: the segment is found
+        // there, and the decoder goes on with the line after it.
+        {"a comment after RSEG", "\tRSEG ;?C_INITSEG\n\t?C_INITSEG\n" + segment, "RSEG"},
+        {"RSEG ending its line", "\tRSEG\n?C_INITSEG\n\tDB\t001H\n" + segment, "DB"},
+        {"RSEG before a CR LF", "\tRSEG\r\n?C_INITSEG\r\n\tDB\t001H\r\n" + segment, "DB"},
+        {"a stray CR in the name", "\tRSEG\t?C_INIT\rSEG\n\tDB\t001H\n" + segment, "DB"},
+        {"a NUL after RSEG", std::string("\tRSEG\0?C_INITSEG\n", 17) + "\tDB\t001H\n" + segment, "DB"},
+        {"a Ctrl-Z after RSEG", "\tRSEG\x1A ?C_INITSEG\n" + segment, ""},
+        {"RSEG at the end of the file", "\tRSEG ?PR?a?M\n\tRSEG", ""},
+        {"the segment on the file's last line", "\tRSEG ?PR?a?M\n\tRSEG ?C_INITSEG", "END"},
+        {"RSEG at the end of a piece", piece510 + "RSEG ?C_INITSEG\n\tDB\t001H\n" + segment, "DB"},
+        {"RSEG ending a piece", std::string(506, 'w') + " RSEG ?C_INITSEG\n\tDB\t001H\n" + segment, "DB"},
+        {"a passed line that fills a piece", "\tRSEG ?PR?" + std::string(499, 'x') + "\n" + segment, "DB"},
+        {"a line one longer than a piece", "\tRSEG ?PR?" + std::string(500, 'x') + "\n" + segment, "DB"},
+        {"RSEG across a piece's end", std::string(508, 'w') + " RSEG ?C_INITSEG\n\tDB\t001H\n" + segment, "DB"},
+        {"RSEG inside a longer word", "\tXRSEG ?C_INITSEG\n\tRSEGX ?C_INITSEG\n\tDB\t009H\n" + segment, "DB"},
+        {"rseg in lower case", "\trseg ?C_INITSEG\n\tDB\t009H\n" + segment, "DB"},
+        {"RSEG RSEG ?C_INITSEG", "\tRSEG RSEG ?C_INITSEG\n\tDB\t001H\n" + segment, "DB"},
+        {"?C_INITSEG followed by a comma", "\tRSEG ?C_INITSEG,\n\tDB\t001H\n" + segment, ","},
+        {"?C_INITSEGX", "\tRSEG ?C_INITSEGX\n\tDB\t009H\n" + segment, "DB"},
+        {"END after a segment's name", "\tRSEG ?PR?a?M END\n" + segment, ""},
+        {"END as a segment's name", "\tRSEG END\n" + segment, "DB"},
+        {"a needle in the name", "\tRSEG ?PR?SEND?M\n\tRSEG ?PR?RSEG?M\n" + segment, "DB"},
+        {"the name on the next line after a passed line", "\tRSEG ?PR?a?M\n\tRSEG\n\t?C_INITSEG\n" + segment, "RSEG"},
+        {"a watched word in a passed line", "\tRSEG ?PR?a?M ; extern int x;\n" + segment, "DB"},
+    };
+    for (const TCase& c : cases) {
+        TTempDir dir;
+        testsupport::WriteFile(dir / "src", c.Source);
+        const std::string expected = SearchOutcome(dir / "src", TTextReader::DefaultWindow, true);
+        EXPECT_EQ(expected.rfind("found", 0) == 0, *c.Found != '\0') << c.Name << ": " << expected;
+        if (*c.Found) {
+            // The first token the decoder reads after the search.
+            const size_t first = expected.find(' ', expected.find("' at ") + 5) + 1;
+            EXPECT_EQ(expected.substr(first, expected.find('@', first) - first), c.Found) << c.Name << ": " << expected;
+        }
+        for (size_t window : kSearchWindows) {
+            EXPECT_EQ(SearchOutcome(dir / "src", window, false), expected) << c.Name << ", window " << window;
+        }
+    }
+}
+
+TEST(FindInitSegTest, AgreesWithReadingEveryTokenOnRandomSources) {
+    std::mt19937 random(13);
+    static const char* const parts[] = {"RSEG", " RSEG ", "\tRSEG\t", "RSEG;", "END", "\tEND\n", "SEND", "?C_INITSEG",
+                                        "?C_INITSEGX", "?PR?f?APP", " ", "\t", "\n", "\r\n", ";", "x", ",", "+", "'",
+                                        "\x1A", "RS\rEG", "\r", "\tRSEG\t?PR?f?APP\r\n", "\tRSEG\t?PR?g?APP\n",
+                                        "extern ", "\tRSEG\t?C_INITSEG\n"};
+    for (int round = 0; round < 400; ++round) {
+        std::string source;
+        const int count = static_cast<int>(random() % 200);
+        for (int i = 0; i < count; ++i) {
+            const unsigned kind = random() % 150;
+            if (kind == 0) source += std::string(400 + random() % 300, 'w');
+            else if (kind == 1) source += '\0';
+            else source += parts[random() % (sizeof parts / sizeof parts[0])];
+        }
+        TTempDir dir;
+        testsupport::WriteFile(dir / "src", source);
+        const std::string expected = SearchOutcome(dir / "src", TTextReader::DefaultWindow, true);
+        const size_t window = kSearchWindows[round % (sizeof kSearchWindows / sizeof kSearchWindows[0])];
+        ASSERT_EQ(SearchOutcome(dir / "src", window, false), expected)
+            << "round " << round << " window " << window << " in " << testing::PrintToString(source);
+    }
+}
+
+}  // namespace
