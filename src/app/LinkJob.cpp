@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -24,6 +25,7 @@ std::string Comparable(std::string path) {
 struct TRunFile {
     std::string What;  // how a message names it: "the image 'i.bin'"
     std::string Path;
+    std::string Formed;  // the path as names are compared
     bool Exists = false;
     fs::TFileId Id;
     // Its directory, when that exists, and its file name.
@@ -32,13 +34,33 @@ struct TRunFile {
     std::string Name;
 };
 
-TRunFile Known(std::string what, const std::string& path) {
+// The identities of the directories looked up so far: a run's files mostly
+// share one.
+struct TDirectoryIds {
+    struct TId {
+        bool Exists = false;
+        fs::TFileId Id;
+    };
+    std::unordered_map<std::string, TId> Known;
+    const TId& Of(const std::string& directory) {
+        auto found = Known.find(directory);
+        if (found != Known.end()) return found->second;
+        TId id;
+        id.Exists = fs::FileIdOf(directory.empty() ? std::string(".") : directory, id.Id);
+        return Known.emplace(directory, id).first->second;
+    }
+};
+
+TRunFile Known(std::string what, const std::string& path, TDirectoryIds& directories) {
     TRunFile file;
     file.What = std::move(what);
     file.Path = path;
+    file.Formed = Comparable(path);
     file.Exists = fs::FileIdOf(path, file.Id);
     const std::string directory = fs::DirectoryOf(path);
-    file.DirectoryExists = fs::FileIdOf(directory.empty() ? std::string(".") : directory, file.DirectoryId);
+    const TDirectoryIds::TId& id = directories.Of(directory);
+    file.DirectoryExists = id.Exists;
+    file.DirectoryId = id.Id;
     file.Name = Comparable(path.substr(directory.size()));
     return file;
 }
@@ -51,7 +73,7 @@ std::string Named(const char* what, const std::string& path) { return std::strin
 // "a.h" before any of them exists). Names compare without regard to ASCII
 // case on Windows.
 bool SameFile(const TRunFile& a, const TRunFile& b) {
-    return Comparable(a.Path) == Comparable(b.Path) || (a.Exists && b.Exists && a.Id == b.Id) ||
+    return a.Formed == b.Formed || (a.Exists && b.Exists && a.Id == b.Id) ||
            (a.DirectoryExists && b.DirectoryExists && a.DirectoryId == b.DirectoryId && a.Name == b.Name);
 }
 
@@ -72,6 +94,7 @@ bool FormLinkJob(const TCommandLine& line, const std::string& directory, TLinkJo
     job = TLinkJob();
     job.Strict = IsStrict(line);
     job.Link = line.Link;
+    TDirectoryIds directories;
 
     if (!line.Link) {
         // Every file in the one directory; the map below it as given. Only
@@ -81,18 +104,18 @@ bool FormLinkJob(const TCommandLine& line, const std::string& directory, TLinkJo
         job.Modules.push_back({paths.SourcePath, paths.HeaderPath});
         job.ImagePath = paths.ImagePath;
         job.BasePath = paths.ImagePath;  // the old image's bytes are carried over
-        std::vector<TRunFile> files{Known(Named("the source", paths.SourcePath), paths.SourcePath),
-                                    Known(Named("the image", paths.ImagePath), paths.ImagePath),
-                                    Known(Named("the header of", paths.SourcePath), paths.HeaderPath)};
+        std::vector<TRunFile> files{Known(Named("the source", paths.SourcePath), paths.SourcePath, directories),
+                                    Known(Named("the image", paths.ImagePath), paths.ImagePath, directories),
+                                    Known(Named("the header of", paths.SourcePath), paths.HeaderPath, directories)};
         if (line.HasMap) {
             job.MapPath = BelowDirectory(directory, line.Map);
-            const TRunFile map = Known(Named("--map", job.MapPath), job.MapPath);
+            const TRunFile map = Known(Named("--map", job.MapPath), job.MapPath, directories);
             if (!NamesNone(map, files, problem)) return false;
             files.push_back(map);
         }
         if (line.HasHex) {
             job.HexPath = BelowDirectory(directory, line.Hex);
-            if (!NamesNone(Known(Named("--hex", job.HexPath), job.HexPath), files, problem)) return false;
+            if (!NamesNone(Known(Named("--hex", job.HexPath), job.HexPath, directories), files, problem)) return false;
         }
         return true;
     }
@@ -123,7 +146,7 @@ bool FormLinkJob(const TCommandLine& line, const std::string& directory, TLinkJo
     for (const std::string& source : sources) {
         const std::string sourcePath = FormPath(directory, source);
         const std::string headerPath = HeaderBeside(sourcePath);
-        TRunFile header = Known(Named("the header of", sourcePath), headerPath);
+        TRunFile header = Known(Named("the header of", sourcePath), headerPath, directories);
         for (size_t m = 0; m < headers.size(); ++m) {
             if (SameFile(header, headers[m])) {
                 problem = "'" + sources[m] + "' and '" + source + "' both give the header '" + headerPath + "'";
@@ -132,27 +155,27 @@ bool FormLinkJob(const TCommandLine& line, const std::string& directory, TLinkJo
         }
         headers.push_back(std::move(header));
         job.Modules.push_back({sourcePath, headerPath});
-        inputs.push_back(Known(Named("the source", sourcePath), sourcePath));
+        inputs.push_back(Known(Named("the source", sourcePath), sourcePath, directories));
     }
-    for (const std::string& list : lists) inputs.push_back(Known(Named("the list", list), list));
+    for (const std::string& list : lists) inputs.push_back(Known(Named("the list", list), list, directories));
     for (size_t m = 0; m < headers.size(); ++m) {
         TRunFile header = headers[m];
         header.What = Named("the header", header.Path) + " of '" + job.Modules[m].SourcePath + "'";
         if (!NamesNone(header, inputs, problem)) return false;
     }
-    const TRunFile image = Known(Named("the image", job.ImagePath), job.ImagePath);
+    const TRunFile image = Known(Named("the image", job.ImagePath), job.ImagePath, directories);
     if (!NamesNone(image, inputs, problem) || !NamesNone(image, headers, problem)) return false;
     std::vector<TRunFile> outputs = headers;
     outputs.push_back(image);
     if (!job.BasePath.empty()) {
-        const TRunFile base = Known(Named("--base", job.BasePath), job.BasePath);
+        const TRunFile base = Known(Named("--base", job.BasePath), job.BasePath, directories);
         if (!NamesNone(base, headers, problem) || !NamesNone(base, inputs, problem)) return false;
         inputs.push_back(base);
     }
     for (const auto& [option, path] : {std::pair<const char*, const std::string&>{"--map", job.MapPath},
                                        std::pair<const char*, const std::string&>{"--hex", job.HexPath}}) {
         if (path.empty()) continue;
-        const TRunFile output = Known(Named(option, path), path);
+        const TRunFile output = Known(Named(option, path), path, directories);
         if (!NamesNone(output, inputs, problem) || !NamesNone(output, outputs, problem)) return false;
         outputs.push_back(output);
     }

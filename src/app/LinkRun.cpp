@@ -23,10 +23,11 @@ constexpr char kCredit[] = "--- built by decodesrc team ---\n";
 // Decodes one module from `startAddress`, unless its start record fixes its
 // address; the index of its declarations is resolved at once, so that only
 // the arrays are kept.
-std::unique_ptr<TDecodeSrc> DecodeModule(const TModuleFiles& files, int startAddress) {
+std::unique_ptr<TDecodeSrc> DecodeModule(const TModuleFiles& files, int startAddress, bool sourceKept) {
     auto module = std::make_unique<TDecodeSrc>();
     module->SrcFileName = files.SourcePath;
     module->StartAddress = startAddress;
+    module->SourceKept = sourceKept;
     module->Decode();  // failures are reported by its messages; the module then holds what was decoded
     module->ResolveDeclarations();
     return module;
@@ -72,7 +73,9 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
     const int decodeAt = job.Link ? 0 : baseLength;
     for (const TModuleFiles& files : job.Modules) {
         if (job.Link) console::Print("Decode %s...\n", files.SourcePath.c_str());
-        modules.push_back(DecodeModule(files, decodeAt));
+        // No output of a link run names a source; the two-argument run's
+        // image may be its own source, which the header then reads.
+        modules.push_back(DecodeModule(files, decodeAt, job.Link));
     }
     const TPlacement placement = Place(modules, static_cast<uint32_t>(baseLength));
     std::vector<const TDecodeSrc*> views;

@@ -154,6 +154,11 @@ public:
     fs::TFileId DeclarationsFrom;
     bool DeclarationsFromKnown = false;
     bool DeclarationsResolved = false;
+    // Set before Decode when no output of the run can stand at SrcFileName
+    // (a link run refuses such a command line): the declarations collected
+    // while decoding then stay those of the source, and it is not looked at
+    // again.
+    bool SourceKept = false;
 
     // Stage operations, called once each in this order.
     bool Decode();

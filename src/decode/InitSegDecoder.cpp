@@ -39,12 +39,14 @@ TDiagnostic TDecodeSrc::AtPlace(int number, const TSourcePlace& place, std::stri
 
 bool TDecodeSrc::Decode() {
     DecodingMessages = 0;
-    if (!fs::FileExists(SrcFileName)) {
+    // Only a regular file is a source (a directory or a FIFO is not found);
+    // one that cannot be opened is named as such.
+    std::unique_ptr<TTextReader> source = TTextReader::Open(SrcFileName);
+    if (!source && !fs::FileExists(SrcFileName)) {
         console::Report(AtPlace(16, {}, "source file not found"), "Error 016: File not found '%s'",
                         SrcFileName.c_str());
         return false;
     }
-    std::unique_ptr<TTextReader> source = TTextReader::Open(SrcFileName);
     if (!source) {
         console::Report(AtPlace(17, {}, "source file cannot be opened for reading"), "Error 017: Cannot open '%s'\n",
                         SrcFileName.c_str());
@@ -60,7 +62,7 @@ bool TDecodeSrc::Decode() {
     const bool decoded = DecodeSegment(stream);
     source->ReadToEnd(LineBufferSize);
     DeclarationsResolved = false;
-    DeclarationsFromKnown = fs::FileIdOf(source->File(), DeclarationsFrom);
+    DeclarationsFromKnown = SourceKept || fs::FileIdOf(source->File(), DeclarationsFrom);
     if (DeclarationsFromKnown) Declarations = std::move(declarations);
     return decoded;
 }

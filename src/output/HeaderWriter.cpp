@@ -68,7 +68,8 @@ void TDecodeSrc::ResolveDeclarations() {
     // source path is another one now (the image was written over it): then
     // it is read as it stands.
     fs::TFileId now;
-    const bool sameFile = DeclarationsFromKnown && fs::FileIdOf(SrcFileName, now) && now == DeclarationsFrom;
+    const bool sameFile = DeclarationsFromKnown &&
+                          (SourceKept || (fs::FileIdOf(SrcFileName, now) && now == DeclarationsFrom));
     if (DeclarationsResolved && sameFile) return;
     if (!sameFile || !Declarations) {
         Declarations = std::make_unique<TSearchVariable>(SrcFileName);

@@ -79,23 +79,24 @@ bool IsReadOnlyDirectory(const std::string& path) {
 #endif
 }
 
-std::FILE* OpenForReading(const std::string& path) {
+std::FILE* OpenForReading(const std::string& path, long long* length) {
 #ifdef _WIN32
-    if (KindOf(path) != TFileKind::Regular) return nullptr;
+    TStat info;
+    if (!Stat(path, info) || !IsRegular(info)) return nullptr;
+    if (length) *length = static_cast<long long>(info.st_size);
     return ::_wfopen(WidePath(path).c_str(), L"rb");
 #else
     // Opened without blocking, so that a FIFO put in the file's place after
     // any earlier look is not waited for; the node is checked on the open
-    // file itself.
+    // file itself. (Reads of a regular file do not heed O_NONBLOCK.)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat info;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return nullptr;
     }
+    if (length) *length = static_cast<long long>(info.st_size);
     std::FILE* file = ::fdopen(fd, "rb");
     if (!file) ::close(fd);
     return file;
@@ -160,12 +161,9 @@ TLineColumn LineColumnAt(const std::string& path, unsigned long long offset, int
 }
 
 bool FileHolds(const std::string& path, const std::string& bytes) {
-    TStat info;
-    if (!Stat(path, info) || !IsRegular(info) || static_cast<unsigned long long>(info.st_size) != bytes.size()) {
-        return false;
-    }
-    TFile file(OpenForReading(path));
-    if (!file) return false;
+    long long length = 0;
+    TFile file(OpenForReading(path, &length));
+    if (!file || static_cast<unsigned long long>(length) != bytes.size()) return false;
     char chunk[64 * 1024];
     size_t offset = 0;
     bool same = true;

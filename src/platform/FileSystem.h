@@ -40,7 +40,8 @@ bool IsReadOnlyDirectory(const std::string& path);
 // Opens the regular file at `path` for reading its bytes as stored; nullptr
 // when it cannot be opened or is no regular file. A FIFO or device is never
 // waited for: on POSIX it is opened without blocking and closed at once.
-std::FILE* OpenForReading(const std::string& path);
+// `length`, when given, receives the file's length.
+std::FILE* OpenForReading(const std::string& path, long long* length = nullptr);
 
 // Opens whatever file stands at `path` for reading to its end (a pipe or
 // /dev/stdin too); nullptr when it cannot be opened.

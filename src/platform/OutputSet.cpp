@@ -64,8 +64,10 @@ bool TOutputSet::Write(const std::string& target, const TOutputBytes& content) {
     // file) is left alone.
     std::string resolved;
     const bool resolvedAll = fs::ResolveLinks(target, resolved);
+    // A regular file that holds the bytes is opened and compared (opening
+    // it tells that it is one); anything else is looked at, never opened.
+    if (resolvedAll && Holds(resolved, content)) return true;
     const fs::TFileKind kind = resolvedAll ? fs::KindOf(resolved) : fs::TFileKind::Other;
-    if (kind == fs::TFileKind::Regular && Holds(resolved, content)) return true;
     bool written = false;
     if (kind != fs::TFileKind::Other) {
         auto file = std::make_unique<TFileReplacer>(target);

@@ -111,8 +111,11 @@ size_t CopyWithoutCr(char* to, const char* from, size_t length) {
 }  // namespace
 
 std::unique_ptr<TTextReader> TTextReader::Open(const std::string& path, size_t window) {
-    std::FILE* file = fs::OpenForReading(path);
+    long long length = 0;
+    std::FILE* file = fs::OpenForReading(path, &length);
     if (!file) return nullptr;
+    // A window larger than the file is never filled: most modules are small.
+    if (length >= 0 && static_cast<unsigned long long>(length) < window) window = static_cast<size_t>(length) + 1;
     return std::make_unique<TTextReader>(file, window);
 }
 
