@@ -20,6 +20,23 @@
 #include <string_view>
 #include <vector>
 
+// Allocates bytes without clearing them: the reader's window is filled from
+// the file before any byte of it is looked at.
+template <typename T>
+struct TUnclearedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = TUnclearedAllocator<U>;
+    };
+    TUnclearedAllocator() = default;
+    template <typename U>
+    TUnclearedAllocator(const TUnclearedAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+};
+
 class TTextReader {
 public:
     static constexpr size_t DefaultWindow = 256 * 1024;
@@ -108,7 +125,7 @@ private:
     void ReportIfWatched(const char* piece, size_t length);
 
     std::FILE* Stream;
-    std::vector<char> Window;
+    std::vector<char, TUnclearedAllocator<char>> Window;
     size_t Begin = 0;  // the next unread byte
     size_t End = 0;    // the end of the bytes read
     size_t CompleteEnd = 0;  // one past the last line feed in the window, or 0
