@@ -104,6 +104,9 @@ bool FormLinkJob(const TCommandLine& line, const std::string& directory, TLinkJo
         job.Modules.push_back({paths.SourcePath, paths.HeaderPath});
         job.ImagePath = paths.ImagePath;
         job.BasePath = paths.ImagePath;  // the old image's bytes are carried over
+        // Looked at only when there is something to check: the image is
+        // not to be touched before the run holds its lock.
+        if (!line.HasMap && !line.HasHex) return true;
         std::vector<TRunFile> files{Known(Named("the source", paths.SourcePath), paths.SourcePath, directories),
                                     Known(Named("the image", paths.ImagePath), paths.ImagePath, directories),
                                     Known(Named("the header of", paths.SourcePath), paths.HeaderPath, directories)};

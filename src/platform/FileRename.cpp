@@ -12,8 +12,19 @@ namespace filerename {
 
 bool RenameOver(const std::string& from, const std::string& to) {
 #ifdef _WIN32
-    return MoveFileExW(fs::WidePath(from).c_str(), fs::WidePath(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    // A file that another program has open for a moment (a virus scanner,
+    // an indexer, another run asking for its attributes) cannot be replaced
+    // until it is closed: such a refusal is tried again for a while.
+    const std::wstring source = fs::WidePath(from);
+    const std::wstring target = fs::WidePath(to);
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 100) return false;
+        Sleep(10);
+    }
 #else
     return std::rename(from.c_str(), to.c_str()) == 0;
 #endif

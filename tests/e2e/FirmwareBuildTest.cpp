@@ -295,7 +295,10 @@ void RunModulesAtOnce(int modules, int rounds, std::vector<std::string> spelling
             const std::string& dir = spellings[static_cast<size_t>(m) % spellings.size()];
             started.push_back(run.Start({"--strict", "-C", dir, nameOf(m) + ".src", "image.bin"}));
         }
-        for (auto& program : started) ASSERT_EQ(program->Wait().ExitCode, 0);
+        for (auto& program : started) {
+            const auto result = program->Wait();
+            ASSERT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+        }
 
         const std::string image = read("image.bin");
         ASSERT_EQ(image.size(), static_cast<size_t>(modules) * 16) << "round " << round;
