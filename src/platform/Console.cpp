@@ -66,6 +66,18 @@ void Print(const char* format, ...) {
     va_end(args);
 }
 
+namespace {
+
+// The one line of a message in the run's style. The console stream is
+// flushed first, so that a log that merges both streams keeps the order.
+void WriteStyled(const TDiagnostic& diagnostic) {
+    Stream().flush();
+    ErrorStream() << DiagnosticLine(style, diagnostic) << '\n';
+    ErrorStream().flush();
+}
+
+}  // namespace
+
 void Report(const TDiagnostic& diagnostic, const char* classicFormat, ...) {
     ++numberedErrors;
     if (style == TDiagnosticStyle::Classic) {
@@ -75,17 +87,11 @@ void Report(const TDiagnostic& diagnostic, const char* classicFormat, ...) {
         va_end(args);
         return;
     }
-    // Flushed first, so that a log that merges both streams keeps the order.
-    Stream().flush();
-    ErrorStream() << DiagnosticLine(style, diagnostic) << '\n';
-    ErrorStream().flush();
+    WriteStyled(diagnostic);
 }
 
 void Note(const TDiagnostic& diagnostic) {
-    if (style == TDiagnosticStyle::Classic) return;
-    Stream().flush();
-    ErrorStream() << DiagnosticLine(style, diagnostic) << '\n';
-    ErrorStream().flush();
+    if (style != TDiagnosticStyle::Classic) WriteStyled(diagnostic);
 }
 
 TDiagnostic AtPlace(TDiagnostic diagnostic, const std::string& path, const TSourcePlace& place) {

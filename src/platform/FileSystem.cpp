@@ -24,12 +24,10 @@ namespace {
 using TStat = struct _stat64;
 bool Stat(const std::string& path, TStat& info) { return ::_wstat64(WidePath(path).c_str(), &info) == 0; }
 bool IsRegular(const TStat& info) { return (info.st_mode & _S_IFMT) == _S_IFREG; }
-bool IsDir(const TStat& info) { return (info.st_mode & _S_IFMT) == _S_IFDIR; }
 #else
 using TStat = struct stat;
 bool Stat(const std::string& path, TStat& info) { return ::stat(path.c_str(), &info) == 0; }
 bool IsRegular(const TStat& info) { return S_ISREG(info.st_mode); }
-bool IsDir(const TStat& info) { return S_ISDIR(info.st_mode); }
 #endif
 
 }  // namespace
@@ -50,11 +48,6 @@ TFileKind KindOf(const std::string& path) {
     TStat info;
     if (!Stat(path, info)) return TFileKind::Missing;
     return IsRegular(info) ? TFileKind::Regular : TFileKind::Other;
-}
-
-bool IsDirectory(const std::string& path) {
-    TStat info;
-    return Stat(path, info) && IsDir(info);
 }
 
 bool IsReadOnly(const std::string& path) {
@@ -158,22 +151,6 @@ TLineColumn LineColumnAt(const std::string& path, unsigned long long offset, int
         return value > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(value);
     };
     return {clamp(lineFeeds + 1), clamp(token - lineStart + 1)};
-}
-
-bool FileHolds(const std::string& path, const std::string& bytes) {
-    long long length = 0;
-    TFile file(OpenForReading(path, &length));
-    if (!file || static_cast<unsigned long long>(length) != bytes.size()) return false;
-    char chunk[64 * 1024];
-    size_t offset = 0;
-    bool same = true;
-    while (same) {
-        const size_t read = std::fread(chunk, 1, sizeof chunk, file.get());
-        if (read == 0) break;
-        same = offset + read <= bytes.size() && bytes.compare(offset, read, chunk, read) == 0;
-        offset += read;
-    }
-    return same && !std::ferror(file.get()) && offset == bytes.size();
 }
 
 std::string DirectoryOf(const std::string& path) {

@@ -24,9 +24,6 @@ int FileLength(const std::string& path);
 enum class TFileKind { Missing, Regular, Other };
 TFileKind KindOf(const std::string& path);
 
-// True when `path` names a directory.
-bool IsDirectory(const std::string& path);
-
 // True when the existing file at `path` must not be replaced: this process may
 // not write it, or it carries no write permission at all (so a file marked
 // read-only stays untouched even for root).
@@ -66,9 +63,6 @@ struct TLineColumn {
     int Column = 0;
 };
 TLineColumn LineColumnAt(const std::string& path, unsigned long long offset, int index);
-
-// True when the regular file at `path` holds exactly `bytes`.
-bool FileHolds(const std::string& path, const std::string& bytes);
 
 // The file that `path` leads to when its symbolic links are followed, as a
 // path in the directory where that file lies (or would lie, for a link to a

@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "FileSystem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -23,20 +24,25 @@ bool ReadTail(const std::string& path, long long offset, TTake take) {
     }
 }
 
-// True when the regular file at `path` holds exactly `content`.
+// True when the regular file at `path` holds exactly `content`. Without a
+// tail, a file of another length is not read at all.
 bool Holds(const std::string& path, const TOutputBytes& content) {
-    if (content.TailFile.empty()) return fs::FileHolds(path, content.Bytes);
-    fs::TFile file(fs::OpenForReading(path));
-    if (!file) return false;
-    std::vector<char> mine(content.Bytes.size());
-    if (std::fread(mine.data(), 1, mine.size(), file.get()) != mine.size() ||
-        std::memcmp(mine.data(), content.Bytes.data(), mine.size()) != 0) {
+    long long length = 0;
+    fs::TFile file(fs::OpenForReading(path, &length));
+    if (!file || (content.TailFile.empty() && static_cast<unsigned long long>(length) != content.Bytes.size())) {
         return false;
     }
-    const bool same = ReadTail(content.TailFile, content.TailFrom, [&](const char* data, size_t size) {
-        if (mine.size() < size) mine.resize(size);
-        return std::fread(mine.data(), 1, size, file.get()) == size && std::memcmp(mine.data(), data, size) == 0;
-    });
+    std::vector<char> mine(std::max<size_t>(content.Bytes.size(), 64 * 1024));
+    if (std::fread(mine.data(), 1, content.Bytes.size(), file.get()) != content.Bytes.size() ||
+        std::memcmp(mine.data(), content.Bytes.data(), content.Bytes.size()) != 0) {
+        return false;
+    }
+    const bool same = content.TailFile.empty() ||
+                      ReadTail(content.TailFile, content.TailFrom, [&](const char* data, size_t size) {
+                          if (mine.size() < size) mine.resize(size);
+                          return std::fread(mine.data(), 1, size, file.get()) == size &&
+                                 std::memcmp(mine.data(), data, size) == 0;
+                      });
     return same && std::fgetc(file.get()) == EOF && !std::ferror(file.get());
 }
 
