@@ -163,18 +163,7 @@ function(expect_objects_rebuilt before)
   endif()
 endfunction()
 
-function(wait_a_second)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1.1)
-endfunction()
-
-function(replace_in file from to)
-  file(READ "${WORK}/${file}" text)
-  string(REPLACE "${from}" "${to}" edited "${text}")
-  if(edited STREQUAL text)
-    message(FATAL_ERROR "${file} holds no '${from}'")
-  endif()
-  file(WRITE "${WORK}/${file}" "${edited}")
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/EditSteps.cmake")
 
 build(success)
 check_image()
@@ -195,7 +184,7 @@ expect_link_calls(2)
 # image and no header, so no object is compiled again; then nothing to do.
 snapshot_objects(objects_before_edit)
 wait_a_second()
-replace_in(tables.src "017H,02AH,043H,064H" "017H,02AH,043H,065H")
+replace_in("${WORK}/tables.src" "017H,02AH,043H,064H" "017H,02AH,043H,065H")
 set(tables_arrays g_abSine=80b0daf5fff5dab0804f250a000a254f g_abGamma=0001040b172a4365 g_pbSineMid=@g_abSine+8)
 build(success)
 check_image()
@@ -215,7 +204,7 @@ expect_link_calls(3)
 # g_abGamma grows by a byte: uart, which floats behind tables, moves; main
 # before it and calib at its fixed address stay.
 wait_a_second()
-replace_in(tables.src "\tDB\t048H\n\tDW\tg_abGamma\n\tDB\t000H,001H,004H,00BH,017H,02AH,043H,065H"
+replace_in("${WORK}/tables.src" "\tDB\t048H\n\tDW\tg_abGamma\n\tDB\t000H,001H,004H,00BH,017H,02AH,043H,065H"
            "\tDB\t049H\n\tDW\tg_abGamma\n\tDB\t000H,001H,004H,00BH,017H,02AH,043H,065H,07FH")
 set(tables_arrays g_abSine=80b0daf5fff5dab0804f250a000a254f g_abGamma=0001040b172a43657f g_pbSineMid=@g_abSine+8)
 read_addresses(uart)

@@ -56,16 +56,7 @@ class IntelHexTest : public testing::TestWithParam<THexCase> {};
 TEST_P(IntelHexTest, IsTheGoldenFile) {
     const THexCase& c = GetParam();
     TToolRun run;
-    std::vector<std::string> arguments{"-o", "i.bin", "--hex", "i.hex"};
-    if (!c.Base.empty()) {
-        run.Write("base.bin", c.Base);
-        arguments.insert(arguments.end(), {"--base", "base.bin"});
-    }
-    for (const auto& [name, source] : c.Modules) {
-        run.Write(name, source);
-        arguments.push_back(name);
-    }
-    const auto result = run.RunInToolDir(arguments);
+    const auto result = run.LinkModules(c.Modules, c.Base, {"-o", "i.bin", "--hex", "i.hex"});
     EXPECT_EQ(result.ExitCode, 0) << result.Out;
     EXPECT_TRUE(run.Read("i.hex") == Golden(c.Golden)) << run.Read("i.hex").substr(0, 400);
 }

@@ -187,16 +187,7 @@ std::string Bytes(const char* record, int count, int first) {
 TEST_P(PlacementRunTest, PlacesTheFloatingModule) {
     const TPlaceCase& c = GetParam();
     TToolRun run;
-    std::vector<std::string> arguments{"-o", "i.bin"};
-    if (!c.Base.empty()) {
-        run.Write("base.bin", c.Base);
-        arguments.insert(arguments.end(), {"--base", "base.bin"});
-    }
-    for (const auto& [name, source] : c.Modules) {
-        run.Write(name, source);
-        arguments.push_back(name);
-    }
-    const auto result = run.RunInToolDir(arguments);
+    const auto result = run.LinkModules(c.Modules, c.Base, {"-o", "i.bin"});
     EXPECT_EQ(result.ExitCode, 0) << result.Out;
     EXPECT_EQ(result.Out.find("Error"), std::string::npos) << result.Out;
     EXPECT_EQ(run.Read("i.bin"), c.Image);

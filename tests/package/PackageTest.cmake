@@ -32,18 +32,7 @@ function(run_checked)
   set(output "${out}${err}" PARENT_SCOPE)
 endfunction()
 
-function(wait_a_second)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1.1)
-endfunction()
-
-function(replace_in file from to)
-  file(READ "${file}" text)
-  string(REPLACE "${from}" "${to}" edited "${text}")
-  if(edited STREQUAL text)
-    message(FATAL_ERROR "${file} holds no '${from}'")
-  endif()
-  file(WRITE "${file}" "${edited}")
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../e2e/EditSteps.cmake")
 
 # The time stamps of the image and the headers, and the objects compiled.
 function(snapshot var build)

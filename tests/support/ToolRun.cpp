@@ -50,6 +50,19 @@ TRunResult TToolRun::RunInToolDir(std::vector<std::string> arguments, const TRun
     return Run(arguments, options);
 }
 
+TRunResult TToolRun::LinkModules(const std::vector<std::pair<std::string, std::string>>& modules,
+                                 const std::string& base, std::vector<std::string> options) const {
+    if (!base.empty()) {
+        Write("base.bin", base);
+        options.insert(options.end(), {"--base", "base.bin"});
+    }
+    for (const auto& [name, source] : modules) {
+        Write(name, source);
+        options.push_back(name);
+    }
+    return RunInToolDir(options);
+}
+
 std::unique_ptr<TStartedProgram> TToolRun::Start(const std::vector<std::string>& arguments) const {
     TRunOptions options;
     options.WorkingDir = Other.Path();

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -41,6 +42,11 @@ public:
     // Runs it as Run does with "-C <ToolDir>" first, so that a link run
     // works on the files beside the executable.
     TRunResult RunInToolDir(std::vector<std::string> arguments, const TRunOptions& options = {}) const;
+    // A link run in the tool's directory of `modules` (file name, source),
+    // written there first, after `options`; with `base` non-empty, written
+    // as base.bin and passed as --base.
+    TRunResult LinkModules(const std::vector<std::pair<std::string, std::string>>& modules, const std::string& base,
+                           std::vector<std::string> options) const;
     // Starts it as Run does and returns at once.
     std::unique_ptr<TStartedProgram> Start(const std::vector<std::string>& arguments) const;
     // Runs it by a name relative to that other directory.

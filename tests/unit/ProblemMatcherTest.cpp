@@ -63,18 +63,26 @@ TRun LinkRunWithErrors(const TTempDir& dir, const std::string& style) {
     return run;
 }
 
+// The file, line and column (groups 1 to 3) of every line that `pattern`
+// takes; where it has a severity group, that must say "error".
+std::vector<TLocation> FileLineColumnMatches(const TRun& run, const std::regex& pattern, int severityGroup = 0) {
+    std::vector<TLocation> matched;
+    for (const std::string& line : run.Lines) {
+        std::smatch match;
+        if (!std::regex_match(line, match, pattern)) continue;
+        if (severityGroup > 0) {
+            EXPECT_EQ(match[severityGroup].str(), "error") << line;
+        }
+        matched.emplace_back(match[1].str(), std::stoi(match[2].str()), std::stoi(match[3].str()));
+    }
+    return matched;
+}
+
 TEST(ProblemMatcherTest, CpptoolsGccTakesEveryErrorWithALineAndNothingElse) {
     TTempDir dir;
     const TRun run = LinkRunWithErrors(dir, "gnu");
     ASSERT_EQ(run.Lines.size(), 8u) << testing::PrintToString(run.Lines);
-    std::vector<TLocation> matched;
-    for (const std::string& line : run.Lines) {
-        std::smatch match;
-        if (!std::regex_match(line, match, kCpptoolsGcc)) continue;
-        EXPECT_EQ(match[4].str(), "error") << line;
-        matched.emplace_back(match[1].str(), std::stoi(match[2].str()), std::stoi(match[3].str()));
-    }
-    EXPECT_EQ(matched, run.ErrorsWithLine);
+    EXPECT_EQ(FileLineColumnMatches(run, kCpptoolsGcc, 4), run.ErrorsWithLine);
 }
 
 TEST(ProblemMatcherTest, MsCompileTakesEveryErrorWithALineAndNothingElse) {
@@ -97,14 +105,7 @@ TEST(ProblemMatcherTest, MsCompileTakesEveryErrorWithALineAndNothingElse) {
 TEST(ProblemMatcherTest, TheReadmesTaskPatternTakesEveryErrorWithALineAndNothingElse) {
     TTempDir dir;
     const TRun run = LinkRunWithErrors(dir, "gnu");
-    std::vector<TLocation> matched;
-    for (const std::string& line : run.Lines) {
-        std::smatch match;
-        if (std::regex_match(line, match, kReadmeTask)) {
-            matched.emplace_back(match[1].str(), std::stoi(match[2].str()), std::stoi(match[3].str()));
-        }
-    }
-    EXPECT_EQ(matched, run.ErrorsWithLine);
+    EXPECT_EQ(FileLineColumnMatches(run, kReadmeTask), run.ErrorsWithLine);
 }
 
 TEST(ProblemMatcherTest, VimTakesTheLinesWithALineAndNotesReadAsNotes) {
