@@ -227,6 +227,7 @@ TEST_F(LinkRunTest, OverlapsOfFixedModulesAreErrorsAndTheLaterArrayWins) {
     run.Write("d.src", Start("00012H") + "\tDB\t046H\n\tDW\tg_d\n\tDB\t0D1H,0D2H,0D3H,0D4H,0D5H,0D6H\n");
     const auto result = run.RunInToolDir({"--no-strict", "-o", "i.bin", "b.src", "d.src"});
     EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Err, "") << "the notes of Error 022 belong to the styles alone";
     EXPECT_EQ(result.Out,
               Console({"b.src", "d.src"},
                       "Error 022: Array 'g_d' 0x0012..0x0018 of '" + (run / "d.src") + "' overlaps 'g_b1' "

@@ -288,6 +288,9 @@ TEST(DiagnosticsTest, TheFormsOfBothStyles) {
     // one line; a backslash (the Windows separator) and bytes from 0x7F stay.
     const TDiagnostic oddFile = Make(16, std::string("o\nb\x1F\\j\x7F\xE9.src", 12), 0, 0, "source file not found");
     EXPECT_EQ(DiagnosticLine(TDiagnosticStyle::Gnu, oddFile), "o\\x0Ab\\x1F\\j\x7F\xE9.src: error: source file not found [016]");
+    EXPECT_EQ(DiagnosticLine(TDiagnosticStyle::Msvc, Make(16, "my dir/a.src", 0, 0, "gone")),
+              "my dir/a.src: error 016: gone")
+        << "a blank is no control byte";
 }
 
 TEST(DiagnosticsTest, StandardOutputKeepsTheProgressLinesEachOnItsOwn) {
