@@ -159,6 +159,12 @@ public:
     // while decoding then stay those of the source, and it is not looked at
     // again.
     bool SourceKept = false;
+    // Set before Decode for a link run: the records of variables outside
+    // the image (internal data, paged data and bits, whose records name the
+    // variable after "DB") are read and passed over instead of refused, and
+    // Error 015 and Error 016 end their lines, so that the next module's
+    // progress line stands on a line of its own.
+    bool LinkRun = false;
 
     // Stage operations, called once each in this order.
     bool Decode();
@@ -196,18 +202,48 @@ public:
     // Decodes the start record and every array record after it.
     bool DecodeSegment(TTokenStream& stream);
     bool FindInitSeg(TTokenStream& stream);
+    // How ReadArray came out, beside its result.
+    struct TRecordRead {
+        // The next token opened no record (it is the stream's Token).
+        bool TableEnded = false;
+        // In a link run, a record of a variable outside the image, read
+        // whole and passed over: `array` then holds its name (the operand
+        // that names its variable) and its count as Size, and no data.
+        bool PassedOver = false;
+        // What a message calls the record: "array", or the kind of record
+        // passed over ("internal-data record").
+        const char* What = "array";
+    };
     // False at the end of the table (the next token does not open a record:
-    // then `tableEnded` is set, and the token is the stream's Token) or on
-    // an error, which it has reported.
-    bool ReadArray(TDecodeSrcArray& array, TTokenStream& stream, bool* tableEnded = nullptr);
+    // then TableEnded is set) or on an error, which it has reported.
+    bool ReadArray(TDecodeSrcArray& array, TTokenStream& stream, TRecordRead* read = nullptr);
     // Reads `count` bytes of values of the array `name` into `data`;
     // `symbols` receives where they hold an array's address, `firstValue`
-    // where the first value token stands.
-    bool ScanArrayData(const std::string& name, unsigned char* data, int count, TTokenStream& stream,
-                       unsigned char& kind, std::vector<TSymbolValue>& symbols, TSourcePlace& firstValue);
+    // where the first value token stands. With `data` null (a record passed
+    // over) nothing is stored and the operands are not evaluated; with
+    // `nameFromFirstValue` too, the first value's operand becomes `name`.
+    bool ScanArrayData(std::string& name, unsigned char* data, int count, TTokenStream& stream,
+                       unsigned char& kind, std::vector<TSymbolValue>& symbols, TSourcePlace& firstValue,
+                       const char* what = "array", bool nameFromFirstValue = false);
 
 private:
-    bool ReadOperand(TTokenStream& stream, std::string_view token, int& value) const;
+    bool ReadOperand(TTokenStream& stream, std::string_view token, int& value);
+    bool PassOverOperand(TTokenStream& stream, std::string_view token, int& value);
+    // Reads the rest of a record that names a variable outside the image:
+    // class 00 or 10 after "DB", class 11 with the "DB" or "," that was just
+    // read.
+    bool PassOverRecord(TDecodeSrcArray& array, TTokenStream& stream, int memoryClass, int count,
+                        TRecordRead* read);
+    // Error 023, when the token that ended the table is a "," or "DW": the
+    // record read last (`what` `name`, of `size` bytes) holds more values.
+    void ReportSurplusValues(const TTokenStream& stream, const std::string& what, const std::string& name, int size);
+    // Error 020: the record's values could not be read.
+    void ReportRefused(const TTokenStream& stream, const char* what, const std::string& name);
+    // While a record is passed over, an operand is one token, with a sign
+    // and one more token after it on its line, and is never evaluated; the
+    // operand read last stands in OperandText.
+    bool PassingOver = false;
+    std::string OperandText;
     // A numbered message of this decoding about the source: at the token
     // read last, or at `place` (nowhere: no line). The first of a decoding
     // is its error, every later one a note to it.

@@ -21,6 +21,34 @@ constexpr int kCountBits = 0x1F;
 constexpr unsigned char kByteValues = 1;
 constexpr unsigned char kWordValues = 2;
 
+// The memory class of a record: bits 7-6 of its first count value. Only
+// external data lies in the image; the compiler names a variable of the
+// other classes after "DB" (class 11 with its first value at once).
+constexpr int kInternalData = 0;
+constexpr int kPagedData = 2;
+constexpr int kBits = 3;
+
+int MemoryClassOf(int firstCount) { return (firstCount >> 6) & 3; }
+
+// Whether a record of `memoryClass` whose count is followed by `directive`
+// (not "DW") names a variable outside the image, which a link run passes
+// over; what it is called then.
+const char* OutsideTheImage(int memoryClass, std::string_view directive) {
+    if ((memoryClass == kInternalData || memoryClass == kPagedData) && directive == "DB") {
+        return memoryClass == kInternalData ? "internal data" : "paged data";
+    }
+    if (memoryClass == kBits && (directive == "DB" || directive == ",")) return "bits";
+    return nullptr;
+}
+
+const char* RecordCalled(int memoryClass) {
+    switch (memoryClass) {
+        case kInternalData: return "internal-data record";
+        case kPagedData: return "paged-data record";
+        default: return "bit record";
+    }
+}
+
 }  // namespace
 
 TDiagnostic TDecodeSrc::AtToken(int number, const TTokenStream& stream, std::string text) {
@@ -43,7 +71,8 @@ bool TDecodeSrc::Decode() {
     // one that cannot be opened is named as such.
     std::unique_ptr<TTextReader> source = TTextReader::Open(SrcFileName);
     if (!source && !fs::FileExists(SrcFileName)) {
-        console::Report(AtPlace(16, {}, "source file not found"), "Error 016: File not found '%s'",
+        console::Report(AtPlace(16, {}, "source file not found"),
+                        LinkRun ? "Error 016: File not found '%s'\n" : "Error 016: File not found '%s'",
                         SrcFileName.c_str());
         return false;
     }
@@ -79,21 +108,15 @@ bool TDecodeSrc::DecodeSegment(TTokenStream& stream) {
     int lastSize = 2;
     for (;;) {
         auto array = std::make_unique<TDecodeSrcArray>();
-        bool tableEnded = false;
-        if (!ReadArray(*array, stream, &tableEnded)) {
-            // A value where the next record should open: the record before
-            // holds more values than its count, and the arrays after it
-            // would be lost without a word.
-            if (tableEnded && (stream.Token == "," || stream.Token == "DW")) {
-                console::Report(AtToken(23, stream, lastWhat + " " + Quoted(lastName) + " declares " +
-                                                        std::to_string(lastSize) + " bytes, but more values follow"),
-                                "Error 023: Array '%s' has more values than its count\n", lastName.c_str());
-            }
+        TRecordRead read;
+        if (!ReadArray(*array, stream, &read)) {
+            if (read.TableEnded) ReportSurplusValues(stream, lastWhat, lastName, lastSize);
             break;
         }
         lastName = array->Name;
-        lastWhat = "array";
+        lastWhat = read.What;
         lastSize = array->Size;
+        if (read.PassedOver) continue;  // its variable lies outside the image
         array->SetAddress(static_cast<int>(nextAddress));
         nextAddress += static_cast<unsigned>(array->Size);
         Arrays.Add(std::move(array));
@@ -101,14 +124,42 @@ bool TDecodeSrc::DecodeSegment(TTokenStream& stream) {
     return true;
 }
 
+void TDecodeSrc::ReportSurplusValues(const TTokenStream& stream, const std::string& what, const std::string& name,
+                                     int size) {
+    // A value where the next record should open: the record before holds
+    // more values than its count, and the arrays after it would be lost
+    // without a word.
+    if (stream.Token != "," && stream.Token != "DW") return;
+    console::Report(AtToken(23, stream, what + " " + Quoted(name) + " declares " + std::to_string(size) +
+                                            " bytes, but more values follow"),
+                    "Error 023: Array '%s' has more values than its count\n", name.c_str());
+}
+
 bool TDecodeSrc::ReadStartAddress(TTokenStream& stream) {
     if (!FindInitSeg(stream)) return false;
+    // The first record that is not passed over is the start record; a fault
+    // in a record passed over before it fails the module as a fault in the
+    // start record does.
     TDecodeSrcArray start;
-    if (!ReadArray(start, stream)) return false;
+    const char* passedOver = nullptr;  // the record passed over last
+    std::string passedName;
+    int passedSize = 0;
+    for (;;) {
+        start = TDecodeSrcArray();
+        TRecordRead read;
+        if (!ReadArray(start, stream, &read)) {
+            if (read.TableEnded && passedOver) ReportSurplusValues(stream, passedOver, passedName, passedSize);
+            return false;
+        }
+        if (!read.PassedOver) break;
+        passedOver = read.What;
+        passedName = start.Name;
+        passedSize = start.Size;
+    }
     if (start.Name != "g_iStartAddress") {
         console::Report(AtPlace(15, start.NamePlace, "the first record is " + Quoted(start.Name) +
                                                        ", expected the start record 'g_iStartAddress'"),
-                        "Error 015: g_iStartAddress not found");
+                        LinkRun ? "Error 015: g_iStartAddress not found\n" : "Error 015: g_iStartAddress not found");
         return false;
     }
     if (start.Size < 2) {
@@ -139,9 +190,9 @@ bool TDecodeSrc::FindInitSeg(TTokenStream& stream) {
     }
 }
 
-bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream, bool* tableEnded) {
+bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream, TRecordRead* read) {
     if (NextToken(stream) != "DB") {  // the end of the table
-        if (tableEnded) *tableEnded = true;
+        if (read) read->TableEnded = true;
         return false;
     }
 
@@ -176,7 +227,13 @@ bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream, bool* t
 
     const std::string directive(NextToken(stream));
     if (directive != "DW") {
-        console::Report(AtToken(5, stream, "expected 'DW' before the array's name, " + stream.Found()),
+        const int memoryClass = MemoryClassOf(first);
+        const char* outside = OutsideTheImage(memoryClass, directive);
+        if (outside && LinkRun) return PassOverRecord(array, stream, memoryClass, count, read);
+        console::Report(AtToken(5, stream, "expected 'DW' before the array's name, " + stream.Found() +
+                                               (outside ? std::string("; the record is one of ") + outside +
+                                                              ", which a link run passes over"
+                                                        : std::string())),
                         "Error 005: Check Array Name ' %s ',%s != DW\n", stream.Line, directive.c_str());
         return false;
     }
@@ -186,25 +243,76 @@ bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream, bool* t
     unsigned char kind = 0;
     if (!ScanArrayData(array.Name, array.GetData(), count, stream, kind, array.SymbolValues,
                        array.FirstValuePlace)) {
-        // At the line of the message it follows.
-        console::Report(AtToken(20, stream, "array " + Quoted(array.Name) + " is refused: its values cannot be read"),
-                        "Error 020 : Scan %s\n", array.Name.c_str());
+        ReportRefused(stream, "array", array.Name);
         return false;
     }
     array.Kind = kind;
     return true;
 }
 
-bool TDecodeSrc::ScanArrayData(const std::string& name, unsigned char* data, int count, TTokenStream& stream,
-                               unsigned char& kind, std::vector<TSymbolValue>& symbols, TSourcePlace& firstValue) {
+void TDecodeSrc::ReportRefused(const TTokenStream& stream, const char* what, const std::string& name) {
+    // At the line of the message it follows.
+    console::Report(AtToken(20, stream, std::string(what) + " " + Quoted(name) + " is refused: its values cannot be read"),
+                    "Error 020 : Scan %s\n", name.c_str());
+}
+
+bool TDecodeSrc::PassOverRecord(TDecodeSrcArray& array, TTokenStream& stream, int memoryClass, int count,
+                                TRecordRead* read) {
+    const char* what = RecordCalled(memoryClass);
+    if (read) {
+        read->PassedOver = true;
+        read->What = what;
+    }
+    const bool bits = memoryClass == kBits;
+    if (bits) {
+        // The "DB" or "," introduces the first value; with a count of 0 it
+        // opens the next record.
+        stream.Unread = true;
+    } else if (!stream.TokenEndedLine) {
+        // The variable's address: every token after "DB" on its line
+        // ("seg_arr", "LOW (ds_dat_time_set)"), as written.
+        std::string_view token;
+        int pos = stream.Pos;
+        int from = -1;
+        while ((GetToken(stream.Line, token, pos) & TokenFound) != 0) {
+            if (from < 0) from = static_cast<int>(token.data() - stream.Line);
+            stream.Pos = pos;
+        }
+        if (from >= 0) {
+            array.Name.assign(stream.Line + from, static_cast<size_t>(stream.Pos - from));
+            array.NamePlace = {stream.PieceOffset, from};
+        }
+    }
+    unsigned char kind = 0;
+    PassingOver = true;
+    const bool scanned = ScanArrayData(array.Name, nullptr, count, stream, kind, array.SymbolValues,
+                                       array.FirstValuePlace, what, bits);
+    PassingOver = false;
+    if (!scanned) {
+        ReportRefused(stream, what, array.Name);
+        return false;
+    }
+    return true;
+}
+
+bool TDecodeSrc::ScanArrayData(std::string& name, unsigned char* data, int count, TTokenStream& stream,
+                               unsigned char& kind, std::vector<TSymbolValue>& symbols, TSourcePlace& firstValue,
+                               const char* what, bool nameFromFirstValue) {
     // A value could not be read: which directive, the line, and how far the
     // record had come.
-    auto reportScanData = [&](int number, const char* what, int stored) {
-        console::Report(AtToken(number, stream, "array " + Quoted(name) + " declares " + std::to_string(count) +
-                                                    " bytes, its " + what + " value after " + std::to_string(stored) +
-                                                    " cannot be read"),
+    auto declares = [&]() { return std::string(what) + " " + Quoted(name) + " declares " + std::to_string(count) + " bytes, "; };
+    auto reportScanData = [&](int number, const char* directive, int stored) {
+        console::Report(AtToken(number, stream, declares() + "its " + directive + " value after " +
+                                                    std::to_string(stored) + " cannot be read"),
                         "Error %03d: Scan data ' %s '\n           Scan data number %d,total number %d\n", number,
                         stream.Line, stored, count);
+    };
+    // A value was read: where it stands, and, for a record passed over, its
+    // operand as the record's name.
+    auto took = [&](int stored) {
+        if (stored != 0) return;
+        firstValue = stream.TokenPlace;
+        if (nameFromFirstValue) name = OperandText;
     };
     unsigned char flags = 0;
     int stored = 0;
@@ -218,8 +326,9 @@ bool TDecodeSrc::ScanArrayData(const std::string& name, unsigned char* data, int
                 return false;
             }
             if (stream.ValueIsSymbol) symbols.push_back({stored, false});
-            if (stored == 0) firstValue = stream.TokenPlace;
-            data[stored++] = static_cast<unsigned char>(value & 0xFF);
+            took(stored);
+            if (data) data[stored] = static_cast<unsigned char>(value & 0xFF);
+            ++stored;
         } else if (token == "DW") {
             flags |= kWordValues;
             if (!ReadWordValue(stream, value)) {
@@ -228,19 +337,20 @@ bool TDecodeSrc::ScanArrayData(const std::string& name, unsigned char* data, int
             }
             if (stored + 2 > count) {
                 // Only the high byte would fit: refuse rather than drop a byte.
-                console::Report(AtToken(12, stream, "array " + Quoted(name) + " declares " + std::to_string(count) +
-                                                        " bytes, its word value " + Quoted(stream.Token) +
+                console::Report(AtToken(12, stream, declares() + "its word value " + Quoted(stream.Token) +
                                                         " would start at its last byte"),
                                 "Error 012: Word value exceeds array size ' %s '\n", stream.Line);
                 return false;
             }
             if (stream.ValueIsSymbol) symbols.push_back({stored, true});
-            if (stored == 0) firstValue = stream.TokenPlace;
-            data[stored++] = static_cast<unsigned char>((value >> 8) & 0xFF);
-            data[stored++] = static_cast<unsigned char>(value & 0xFF);
+            took(stored);
+            if (data) {
+                data[stored] = static_cast<unsigned char>((value >> 8) & 0xFF);
+                data[stored + 1] = static_cast<unsigned char>(value & 0xFF);
+            }
+            stored += 2;
         } else if (token == "END") {
-            console::Report(AtToken(11, stream, "array " + Quoted(name) + " declares " + std::to_string(count) +
-                                                    " bytes, " + (stream.SourceEnded ? "the source ended" : "END came") +
+            console::Report(AtToken(11, stream, declares() + (stream.SourceEnded ? "the source ended" : "END came") +
                                                     " after " + std::to_string(stored)),
                             "Error 011: Unexpected end of file, scan data number %d,total number %d\n", stored, count);
             return false;

@@ -87,14 +87,37 @@ int WithOffset(int address, const char* line, int pos) {
 // follows it on its line ("+ 02H"), and the rest of that line is then passed
 // over, so that further text there plays no part. A symbol that ended its
 // line takes no offset and leaves the already loaded next line alone.
-bool TDecodeSrc::ReadOperand(TTokenStream& stream, std::string_view token, int& value) const {
+bool TDecodeSrc::ReadOperand(TTokenStream& stream, std::string_view token, int& value) {
     stream.ValueIsSymbol = false;
+    if (PassingOver) return PassOverOperand(stream, token, value);
     if (ParseHex(token, value) || ParseChar(token, value)) return true;
     if (!ParseSymbol(token, value)) return false;
     stream.ValueIsSymbol = true;
     if (!stream.TokenEndedLine) {
         value = WithOffset(value, stream.Line, stream.Pos);
         stream.Pos = static_cast<int>(std::strlen(stream.Line));
+    }
+    return true;
+}
+
+// An operand of a record passed over: one token, never evaluated, so that a
+// symbol is no error; a "+" or "-" and one more token after it on its line
+// belong to it ("shouldProcess + 000H"). Only "END" and a lone sign or comma
+// are no operand.
+bool TDecodeSrc::PassOverOperand(TTokenStream& stream, std::string_view token, int& value) {
+    if (token == "END" || (token.size() == 1 && (token[0] == '+' || token[0] == '-' || token[0] == ','))) {
+        return false;
+    }
+    value = 0;
+    OperandText.assign(token.data(), token.size());
+    if (stream.TokenEndedLine) return true;
+    int pos = stream.Pos;
+    std::string_view sign;
+    std::string_view after;
+    if ((GetToken(stream.Line, sign, pos) & TokenFound) != 0 && (sign == "+" || sign == "-") &&
+        (GetToken(stream.Line, after, pos) & TokenFound) != 0) {
+        stream.Pos = pos;
+        OperandText.assign(token.data(), static_cast<size_t>(after.data() + after.size() - token.data()));
     }
     return true;
 }

@@ -75,6 +75,10 @@ std::string_view Deliver(TTokenStream& stream, std::string_view token, long long
 }  // namespace
 
 std::string_view TDecodeSrc::NextToken(TTokenStream& stream) {
+    if (stream.Unread) {
+        stream.Unread = false;
+        return stream.Token;
+    }
     std::string_view token;
     for (;;) {
         const int result = GetToken(stream.Line, token, stream.Pos);

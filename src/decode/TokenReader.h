@@ -67,6 +67,9 @@ struct TTokenStream {
     bool SourceEnded = false;
     // The token delivered last (valid until the next request).
     std::string_view Token;
+    // Set to have the next request deliver Token once more, with its place
+    // (a token read ahead that belongs to what the caller reads next).
+    bool Unread = false;
     // What was found where something else was expected, for a message:
     // "found 'TOKEN'", or "the source ended".
     std::string Found() const;

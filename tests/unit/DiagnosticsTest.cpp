@@ -92,6 +92,31 @@ std::vector<TCase> Cases() {
          {{13, "SRC", 6, 5, "long byte count: low byte '0100H' lies outside 0 to 0FFH"}}},
         {"no DW before the name", kStart + "\tDB\t041H\n\tDB\t01H\n",
          {{5, "SRC", 6, 2, "expected 'DW' before the array's name, found 'DB'"}}},
+        // The two-argument run refuses the records of variables outside the
+        // image, and says which they are; a link run passes them over.
+        {"no DW before the name of internal data", kStart + "\tDB\t001H\n\tDB\tbits\n\tDB\t000H\n",
+         {{5, "SRC", 6, 2,
+           "expected 'DW' before the array's name, found 'DB'; the record is one of internal data, which a link run "
+           "passes over"}}},
+        {"no DW before the name of paged data", kStart + "\tDB\t087H\n\tDB\tLOW (t)\n\tDB\t000H\n",
+         {{5, "SRC", 6, 2,
+           "expected 'DW' before the array's name, found 'DB'; the record is one of paged data, which a link run "
+           "passes over"}}},
+        {"no DW before the name of bits", kStart + "\tDB\t0C1H, flag + 000H\n",
+         {{5, "SRC", 5, 9,
+           "expected 'DW' before the array's name, found ','; the record is one of bits, which a link run passes "
+           "over"}}},
+        // A fault in a record passed over: the messages of the same fault in
+        // an array's record, naming the record as it is.
+        {"a bad value in a record of paged data in a link run",
+         kStart + "\tDB\t082H\n\tDB\tLOW (t)\n\tDB\t000H\n\tDW\t+\n",
+         ErrorThenNotes({{10, "SRC", 8, 5, kValue + std::string("'+'")},
+                         {7, "SRC", 8, 5, "paged-data record 'LOW (t)' declares 2 bytes, its word value after 1 cannot be read"},
+                         {20, "SRC", 8, 5, "paged-data record 'LOW (t)' is refused: its values cannot be read"}}),
+         nullptr, {"--no-strict", "-o", "app.bin", "app.src"}},
+        {"more bits than the count in a link run", kStart + "\tDB\t0C1H, f1 + 000H, f2 + 000H\n",
+         {{23, "SRC", 5, 20, "bit record 'f1 + 000H' declares 1 bytes, but more values follow"}},
+         nullptr, {"--no-strict", "-o", "app.bin", "app.src"}},
         {"a bad word value", kStart + "\tDB\t042H\n\tDW\tg_aw\n\tDW\t0Q1H\n\tEND\n",
          ErrorThenNotes({{10, "SRC", 7, 5, kValue + std::string("'0Q1H'")},
                          {7, "SRC", 7, 5, "array 'g_aw' declares 2 bytes, its word value after 0 cannot be read"},
@@ -182,6 +207,17 @@ std::vector<TCase> Cases() {
          [](const TTempDir& dir) {
              testsupport::WriteFile(dir / "other.src", kStart.substr(0, kStart.size() - 7) +
                                                            "00011H\n\tDB\t041H\n\tDW\tg_abFirst\n\tDB\t01H\n");
+             return std::shared_ptr<void>();
+         },
+         {"--no-strict", "-o", "app.bin", "other.src", "app.src"}},
+        // Two arrays of one name: the error at the later one's name, a note
+        // at the first one's.
+        {"an array named as one of another module: the later array's name",
+         kStart + "\tDB\t041H\n\tDW\tg_ab\n\tDB\t01H\n\tDB\t041H\n\n\tDW\tg_shared\n\tDB\t02H\n",
+         {{24, "SRC", 10, 5, "array 'g_shared' has the name of an array of 'OTHER'"},
+          {0, "OTHER", 6, 5, "the first array named 'g_shared'", true, false}},
+         [](const TTempDir& dir) {
+             testsupport::WriteFile(dir / "other.src", kStart + "\tDB\t041H\n\tDW\tg_shared\n\tDB\t01H\n");
              return std::shared_ptr<void>();
          },
          {"--no-strict", "-o", "app.bin", "other.src", "app.src"}},

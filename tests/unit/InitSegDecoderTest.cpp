@@ -207,6 +207,150 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error 012: Word value exceeds array size ' \tDW\t01234H ; w\n '\nError 020 : Scan arr\n"}),
     [](const testing::TestParamInfo<TDecodeCase>& info) { return std::string(info.param.Name); });
 
+// The records of variables outside the image, whose count's bits 7-6 give
+// their memory class and whose variable follows "DB" (class 11 with its
+// first value at once): a link run reads and passes them over, the
+// two-argument run refuses them with Error 005, as it always did.
+struct TClassCase {
+    const char* Name;
+    std::string Source;
+    bool LinkResult;
+    std::string LinkTable;
+    std::string LinkConsole;
+    bool TwoArgResult;
+    std::string TwoArgTable;
+    std::string TwoArgConsole;
+};
+
+void PrintTo(const TClassCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.Name)); }
+
+class MemoryClassTest : public testing::TestWithParam<TClassCase> {};
+
+TEST_P(MemoryClassTest, LinkRunPassesOverTheTwoArgumentRunRefuses) {
+    const TClassCase& c = GetParam();
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "link run" : "two-argument run");
+        TDecoderFixture f(c.Source);
+        f.Decoder.LinkRun = link;
+        f.Decoder.StartAddress = 0x0100;
+        EXPECT_EQ(f.Decoder.Decode(), link ? c.LinkResult : c.TwoArgResult);
+        EXPECT_EQ(Describe(f.Decoder.Arrays), link ? c.LinkTable : c.TwoArgTable);
+        EXPECT_EQ(f.Console.Text(), link ? c.LinkConsole : c.TwoArgConsole);
+    }
+}
+
+std::string Repeated(const std::string& line, int times) {
+    std::string lines;
+    for (int i = 0; i < times; ++i) lines += line;
+    return lines;
+}
+
+std::string Error005(const std::string& line, const std::string& found = "DB") {
+    return "Error 005: Check Array Name ' " + line + " '," + found + " != DW\n";
+}
+
+const std::string kPlacedA = "\tDB\t041H\n\tDW\ta\n\tDB\t007H\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, MemoryClassTest,
+    testing::Values(
+        TClassCase{"InternalData", kStart + "\tDB\t00AH\n\tDB\tseg_arr\n" + Repeated("\tDB\t0C0H\n", 10) + kPlacedA,
+                   true, "a@0100 k1:07", "", true, "", Error005("\tDB\tseg_arr\n")},
+        TClassCase{"InternalDataLongForm",
+                   kStart + "\tDB\t020H\n\tDB\t040H\n\tDB\tsong_bee\n" + Repeated("\tDB\t005H\n", 64) + kPlacedA, true,
+                   "a@0100 k1:07", "", true, "", Error005("\tDB\tsong_bee\n")},
+        TClassCase{"InternalDataHoldingAWord", kStart + "\tDB\t002H\n\tDB\tdisplay_time\n\tDW\t00000H\n" + kPlacedA,
+                   true, "a@0100 k1:07", "", true, "", Error005("\tDB\tdisplay_time\n")},
+        TClassCase{"PagedData", kStart + "\tDB\t087H\n\tDB\tLOW (ds_dat_time_set)\n" + Repeated("\tDB\t000H\n", 7) +
+                                    kPlacedA,
+                   true, "a@0100 k1:07", "", true, "", Error005("\tDB\tLOW (ds_dat_time_set)\n")},
+        TClassCase{"PagedDataLongForm",
+                   kStart + "\tDB\t0A0H\n\tDB\t021H\n\tDB\tLOW (buf)\n" + Repeated("\tDB\t001H,002H,003H\n", 11) +
+                       kPlacedA,
+                   true, "a@0100 k1:07", "", true, "", Error005("\tDB\tLOW (buf)\n")},
+        TClassCase{"Bit", kStart + "\tDB\t0C1H, shouldProcess + 000H\t; bit-init\n" + kPlacedA, true, "a@0100 k1:07",
+                   "", true, "", Error005("\tDB\t0C1H, shouldProcess + 000H\t; bit-init\n", ",")},
+        TClassCase{"TwoBitsOnOneLine", kStart + "\tDB\t0C2H, f1 + 000H, f2 - 001H\n" + kPlacedA, true, "a@0100 k1:07",
+                   "", true, "", Error005("\tDB\t0C2H, f1 + 000H, f2 - 001H\n", ",")},
+        TClassCase{"BitAfterItsOwnDb", kStart + "\tDB\t0C1H\n\tDB\tflag + 000H\n" + kPlacedA, true, "a@0100 k1:07", "",
+                   true, "", Error005("\tDB\tflag + 000H\n")},
+        TClassCase{"NoBitsTheDbOpensTheNextRecord", kStart + "\tDB\t0C0H\n" + kPlacedA, true, "a@0100 k1:07", "",
+                   true, "", Error005("\tDB\t041H\n")},
+        TClassCase{"ADbThatEndsItsLineNamesNothing", kStart + "\tDB\t002H\n\tDB\n\tDB\t001H,002H\n" + kPlacedA, true,
+                   "a@0100 k1:07", "", true, "", Error005("\tDB\t001H,002H\n")},
+        TClassCase{"BetweenArrays",
+                   kStart + "\tDB\t041H\n\tDW\tx\n\tDB\t001H\n\tDB\t001H\n\tDB\tbits\n\tDB\t000H\n"
+                            "\tDB\t0C1H, b + 000H\n" + kPlacedA,
+                   true, "x@0100 k1:01 a@0101 k1:07", "", true, "x@0100 k1:01", Error005("\tDB\tbits\n")},
+        TClassCase{"BeforeTheStartRecord",
+                   "\tRSEG\t?C_INITSEG\n\tDB\t001H\n\tDB\tbits\n\tDB\t000H\n\tDB\t002H\n\tDW\tg_iStartAddress\n"
+                   "\tDW\t00200H\n" + kPlacedA,
+                   true, "a@0200 k1:07", "", false, "", Error005("\tDB\tbits\n")},
+        TClassCase{"OnlyRecordsPassedOverBesideTheStart",
+                   kStart + "\tDB\t001H\n\tDB\tc\n\tDB\t000H\n\tDB\t0C1H, b + 000H\n\tEND\n", true, "", "", true, "",
+                   Error005("\tDB\tc\n")},
+        // The records that stay as they were: class 00 with "DW" is placed,
+        // class 01 with "DB" and class 11 with another token are refused.
+        TClassCase{"InternalDataCountWithDwIsPlaced", kStart + "\tDB\t002H\n\tDW\tw\n\tDW\t01234H\n", true,
+                   "w@0100 k2:1234", "", true, "w@0100 k2:1234", ""},
+        TClassCase{"ExternalDataWithDbIsRefused", kStart + "\tDB\t041H\n\tDB\tx\n\tDB\t001H\n", true, "",
+                   Error005("\tDB\tx\n"), true, "", Error005("\tDB\tx\n")},
+        TClassCase{"BitWithAnotherTokenIsRefused", kStart + "\tDB\t0C1H\n\tMOV\tA,R7\n", true, "",
+                   Error005("\tMOV\tA,R7\n", "MOV"), true, "", Error005("\tMOV\tA,R7\n", "MOV")}),
+    [](const testing::TestParamInfo<TClassCase>& info) { return std::string(info.param.Name); });
+
+// Bad input in a record passed over: the message that the same fault gives in
+// an array's record, naming the record by the operand that names its
+// variable; the two-argument run stops at Error 005 before it.
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MemoryClassTest,
+    testing::Values(
+        TClassCase{"ValuesRunOut", kStart + "\tDB\t003H\n\tDB\tx\n\tDB\t001H,002H\n" + kPlacedA, true, "",
+                   "Error 023: Array 'x' has more values than its count\n", true, "", Error005("\tDB\tx\n")},
+        TClassCase{"SurplusBit", kStart + "\tDB\t0C1H, f1 + 000H, f2 + 000H\n" + kPlacedA, true, "",
+                   "Error 023: Array 'f1 + 000H' has more values than its count\n", true, "",
+                   Error005("\tDB\t0C1H, f1 + 000H, f2 + 000H\n", ",")},
+        TClassCase{"LongFormWithoutItsDb", kStart + "\tDB\t020H\n\t040H\n\tDB\tx\n", true, "",
+                   "Error 003: Check count invalidate ' \tDB\tx\n '\n", true, "",
+                   "Error 003: Check count invalidate ' \tDB\tx\n '\n"},
+        TClassCase{"LongFormLowByteOutOfRange", kStart + "\tDB\t020H\n\tDB\t100H\n\tDB\tx\n", true, "",
+                   "Error 013: Check count invalidate ' \tDB\tx\n '\n", true, "",
+                   "Error 013: Check count invalidate ' \tDB\tx\n '\n"},
+        TClassCase{"EndInside", kStart + "\tDB\t003H\n\tDB\tx\n\tDB\t001H\n\tEND\n", true, "",
+                   "Error 011: Unexpected end of file, scan data number 1,total number 3\nError 020 : Scan x\n", true,
+                   "", Error005("\tDB\tx\n")},
+        TClassCase{"SourceEndsInside", kStart + "\tDB\t087H\n\tDB\tLOW (t)\n\tDB\t001H,002H", true, "",
+                   "Error 011: Unexpected end of file, scan data number 2,total number 7\nError 020 : Scan LOW (t)\n",
+                   true, "", Error005("\tDB\tLOW (t)\n")},
+        TClassCase{"EndWhereAByteValueShouldBe", kStart + "\tDB\t002H\n\tDB\tx\n\tDB\t001H,\n\tEND\n", true, "",
+                   "Error 008: format error ' \tEND\n '\nError 006: Scan data ' \tEND\n '\n"
+                   "           Scan data number 1,total number 2\nError 020 : Scan x\n",
+                   true, "", Error005("\tDB\tx\n")},
+        TClassCase{"ASignWhereAByteValueShouldBe", kStart + "\tDB\t0C1H, + 000H\n", true, "",
+                   "Error 009: format error ' \tDB\t0C1H, + 000H\n '\nError 006: Scan data ' \tDB\t0C1H, + 000H\n '\n"
+                   "           Scan data number 0,total number 1\nError 020 : Scan \n",
+                   true, "", Error005("\tDB\t0C1H, + 000H\n", ",")},
+        TClassCase{"ACommaWhereAWordValueShouldBe", kStart + "\tDB\t002H\n\tDB\tx\n\tDW\t,\n", true, "",
+                   "Error 010: format error ' \tDW\t,\n ' pos 5\n" + kSect + ",\nError 007: Scan data ' \tDW\t,\n '\n"
+                   "           Scan data number 0,total number 2\nError 020 : Scan x\n",
+                   true, "", Error005("\tDB\tx\n")},
+        TClassCase{"WordAtTheLastByte", kStart + "\tDB\t001H\n\tDB\tx\n\tDW\t00000H\n", true, "",
+                   "Error 012: Word value exceeds array size ' \tDW\t00000H\n '\nError 020 : Scan x\n", true, "",
+                   Error005("\tDB\tx\n")},
+        TClassCase{"FaultBeforeTheStartRecord",
+                   "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDB\tx\n\tDB\t001H\n\tEND\n\tDB\t002H\n\tDW\tg_iStartAddress\n",
+                   false, "",
+                   "Error 011: Unexpected end of file, scan data number 1,total number 2\nError 020 : Scan x\n", false,
+                   "", Error005("\tDB\tx\n")},
+        TClassCase{"SurplusValuesBeforeTheStartRecord",
+                   "\tRSEG\t?C_INITSEG\n\tDB\t001H\n\tDB\tx\n\tDB\t001H,002H\n\tDB\t002H\n\tDW\tg_iStartAddress\n",
+                   false, "", "Error 023: Array 'x' has more values than its count\n", false, "",
+                   Error005("\tDB\tx\n")},
+        TClassCase{"StartRecordMisnamedAfterARecordPassedOver",
+                   "\tRSEG\t?C_INITSEG\n\tDB\t001H\n\tDB\tx\n\tDB\t001H\n\tDB\t002H\n\tDW\tother\n\tDW\t0H\n", false, "",
+                   "Error 015: g_iStartAddress not found\n", false, "", Error005("\tDB\tx\n")}),
+    [](const testing::TestParamInfo<TClassCase>& info) { return std::string(info.param.Name); });
+
 // A pointer into an earlier array: the symbol's address with the offset that
 // follows it on its line; the bytes the record of `p` stores.
 struct TOffsetCase {
