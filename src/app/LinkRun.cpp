@@ -12,6 +12,8 @@
 #include "Placement.h"
 
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -23,14 +25,45 @@ constexpr char kCredit[] = "--- built by decodesrc team ---\n";
 // Decodes one module from `startAddress`, unless its start record fixes its
 // address; the index of its declarations is resolved at once, so that only
 // the arrays are kept.
-std::unique_ptr<TDecodeSrc> DecodeModule(const TModuleFiles& files, int startAddress, bool sourceKept) {
+std::unique_ptr<TDecodeSrc> DecodeModule(const TModuleFiles& files, int startAddress, bool link) {
     auto module = std::make_unique<TDecodeSrc>();
     module->SrcFileName = files.SourcePath;
     module->StartAddress = startAddress;
-    module->SourceKept = sourceKept;
+    module->SourceKept = link;
+    module->LinkRun = link;
     module->Decode();  // failures are reported by its messages; the module then holds what was decoded
     module->ResolveDeclarations();
     return module;
+}
+
+// Error 024 for every array that has the name of an earlier array of the
+// run (modules in command order, each in table order): the C compiler would
+// later meet two declarations of one name.
+void ReportSharedNames(const std::vector<std::unique_ptr<TDecodeSrc>>& modules) {
+    struct TFirst {
+        const TDecodeSrc* Module;
+        const TDecodeSrcArray* Array;
+    };
+    std::unordered_map<std::string_view, TFirst> first;
+    for (const auto& module : modules) {
+        for (int i = 0; i < module->Arrays.Count(); ++i) {
+            const TDecodeSrcArray* array = module->Arrays.Get(i);
+            const auto [found, isFirst] = first.emplace(array->Name, TFirst{module.get(), array});
+            if (isFirst) continue;
+            const TDecodeSrc& earlier = *found->second.Module;
+            TDiagnostic error;
+            error.Number = 24;
+            error.Text = "array " + Quoted(array->Name) + " has the name of an array of " + Quoted(earlier.SrcFileName);
+            console::Report(console::AtPlace(std::move(error), module->SrcFileName, array->NamePlace),
+                            "Error 024: Array '%s' of '%s' has the name of an array of '%s'\n", array->Name.c_str(),
+                            module->SrcFileName.c_str(), earlier.SrcFileName.c_str());
+            TDiagnostic note;
+            note.Text = "the first array named " + Quoted(array->Name);
+            note.Note = true;
+            note.Numbered = false;
+            console::Note(console::AtPlace(std::move(note), earlier.SrcFileName, found->second.Array->NamePlace));
+        }
+    }
 }
 
 TPlacement Place(const std::vector<std::unique_ptr<TDecodeSrc>>& modules, uint32_t baseLength) {
@@ -77,6 +110,7 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
         // image may be its own source, which the header then reads.
         modules.push_back(DecodeModule(files, decodeAt, job.Link));
     }
+    if (job.Link) ReportSharedNames(modules);
     const TPlacement placement = Place(modules, static_cast<uint32_t>(baseLength));
     std::vector<const TDecodeSrc*> views;
     for (size_t m = 0; m < modules.size(); ++m) {

@@ -238,6 +238,45 @@ TEST_F(LinkRunTest, OverlapsOfFixedModulesAreErrorsAndTheLaterArrayWins) {
     EXPECT_EQ(run.Read("i.bin"), std::string(16, '\xFF') + "\xB1\xB2\xD1\xD2\xD3\xD4\xD5\xD6");
 }
 
+// Two arrays of one name would give the C compiler two declarations: a link
+// run reports each later one after the last Decode line, across modules and
+// within one, also an empty array and one that does not fit. Strict, it
+// writes nothing; with --no-strict every array is placed.
+TEST_F(LinkRunTest, ArraysOfOneNameAreErrors) {
+    run.Write("d.src", Start("07FFBH") + "\tDB\t041H\n\tDW\tg_b2\n\tDB\t09H\n\tDB\t040H\n\tDW\tg_e\n"
+                       "\tDB\t040H\n\tDW\tg_e\n\tDB\t045H\n\tDW\tg_c1\n\tDB\t01H,02H,03H,04H,05H\n");
+    const std::string errors =
+        "Error 024: Array 'g_b2' of '" + (run / "d.src") + "' has the name of an array of '" + (run / "b.src") +
+        "'\nError 024: Array 'g_e' of '" + (run / "d.src") + "' has the name of an array of '" + (run / "d.src") +
+        "'\nError 024: Array 'g_c1' of '" + (run / "d.src") + "' has the name of an array of '" + (run / "c.src") +
+        "'\n";
+    const std::string decoded = std::string(kBanner) + "Decode " + (run / "b.src") + "...\nDecode " +
+                                (run / "c.src") + "...\nDecode " + (run / "d.src") + "...\n";
+    const std::string created = "Create " + (run / "i.bin") + "...\nError 019: Array 'g_c1' 0x7FFC..0x8001 exceeds "
+                                "image size 0x8000\nCreate " + (run / "b.h") + "...\nCreate " + (run / "c.h") +
+                                "...\nCreate " + (run / "d.h") + "...\n";
+    const auto strict = run.RunInToolDir({"-o", "i.bin", "b.src", "c.src", "d.src"});
+    EXPECT_EQ(strict.ExitCode, 1);
+    EXPECT_EQ(strict.Out, ConsoleText(decoded + errors + created + "Nothing written: errors above\n" + kRule));
+    EXPECT_FALSE(stdfs::exists(run / "i.bin"));
+    EXPECT_FALSE(stdfs::exists(run / "d.h"));
+
+    const auto loose = run.RunInToolDir({"--no-strict", "-o", "i.bin", "b.src", "c.src", "d.src"});
+    EXPECT_EQ(loose.ExitCode, 0);
+    EXPECT_EQ(loose.Out, ConsoleText(decoded + errors + created + "Done\n" + kRule));
+    const std::string image = run.Read("i.bin");
+    ASSERT_EQ(image.size(), 0x7FFCu);
+    EXPECT_EQ(image.substr(0x10, 8), std::string("\xB1\xB2\xB3\xB4\x00\x10\x00\x13", 8)) << "b's g_b2 placed";
+    EXPECT_EQ(image.substr(0, 4), "\xC1\xC2\xC3\xC4") << "c's g_c1 placed, before b";
+    EXPECT_EQ(image[0x7FFB], '\x09') << "d's g_b2 placed";
+
+    // The two-argument run has no other module to compare with; it places both.
+    run.Write("e.src", Start("00010H") + "\tDB\t041H\n\tDW\tg_e\n\tDB\t0E1H\n\tDB\t041H\n\tDW\tg_e\n\tDB\t0E2H\n");
+    const auto single = run.RunInToolDir({"e.src", "e.bin"});
+    EXPECT_EQ(single.Out, testsupport::ExpectedConsole("", run / "e.bin", run / "e.h"));
+    EXPECT_EQ(run.Read("e.bin"), std::string(16, '\xFF') + "\xE1\xE2");
+}
+
 TEST_F(LinkRunTest, SourcesFromAListFileWithCrLfAndBlankLines) {
     testsupport::WriteFile(run.OtherDir() + "modules.txt", "a.src\r\n\r\n\n@b.src\r\n");
     run.Write("@b.src", kModuleB);
@@ -247,12 +286,14 @@ TEST_F(LinkRunTest, SourcesFromAListFileWithCrLfAndBlankLines) {
     EXPECT_EQ(run.Read("i.bin"), kImage);
 }
 
-TEST_F(LinkRunTest, MessagesWithoutALineEndAreFollowedByTheNextDecodeLine) {
+// The two messages that the two-argument run prints without a line end end
+// their lines in a link run, so that each Decode line stands on its own.
+TEST_F(LinkRunTest, Errors015And016EndTheirLines) {
     run.Write("bad.src", "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_other\n\tDW\t0H\n");
     const auto result = run.RunInToolDir({"--no-strict", "-o", "i.bin", "missing.src", "bad.src", "c.src"});
     EXPECT_EQ(result.Out, ConsoleText(std::string(kBanner) + "Decode " + (run / "missing.src") +
-                                      "...\nError 016: File not found '" + (run / "missing.src") + "'Decode " +
-                                      (run / "bad.src") + "...\nError 015: g_iStartAddress not foundDecode " +
+                                      "...\nError 016: File not found '" + (run / "missing.src") + "'\nDecode " +
+                                      (run / "bad.src") + "...\nError 015: g_iStartAddress not found\nDecode " +
                                       (run / "c.src") + "...\nCreate " + (run / "i.bin") + "...\nCreate " +
                                       (run / "missing.h") + "...\nCreate " + (run / "bad.h") + "...\nCreate " +
                                       (run / "c.h") + "...\nDone\n" + kRule));
