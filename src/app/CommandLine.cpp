@@ -27,7 +27,8 @@ constexpr char kUsage[] =
     "read from, and the header BASE.h written into, the directory that holds\n"
     "this program, or DIR with -C; IMAGE lies below that directory as given.\n"
     "\n"
-    "Options (anywhere before --):\n"
+    "Options (anywhere before --; a short option's value may be attached,\n"
+    "as in -Cobj or -oimage.bin):\n"
     "  -C DIR, --directory DIR, --directory=DIR\n"
     "               DIR (relative to the current directory) for the files of\n"
     "               the run, in place of the current directory (link run) or\n"
@@ -52,8 +53,11 @@ constexpr char kUsage[] =
     "               --no-strict the last one counts\n"
     "  --diagnostics STYLE, --diagnostics=STYLE\n"
     "               write every numbered message to standard error as one line\n"
-    "               that editors and IDEs read, STYLE gnu (FILE:LINE: error:\n"
-    "               TEXT [NNN]) or msvc (FILE(LINE): error NNN: TEXT)\n"
+    "               that editors and IDEs read, STYLE gnu\n"
+    "               (FILE:LINE:COL: error: TEXT [NNN]) or msvc\n"
+    "               (FILE(LINE,COL): error NNN: TEXT)\n"
+    "  -q, --quiet  print no banner, no Decode, Create or Done lines: only the\n"
+    "               messages (a quiet link run that succeeds prints nothing)\n"
     "  -h, --help   show this text and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of the options\n"
@@ -63,6 +67,7 @@ constexpr char kUsage[] =
     "command line.\n";
 
 constexpr char kHint[] = "Try 'decodesrc --help' for more information.\n";
+constexpr char kToLink[] = "to link several modules: -o IMAGE SOURCE...";
 
 // An option that takes a value: its short and long spellings, and what the
 // value is called in messages.
@@ -110,6 +115,13 @@ bool IsStrict(const TCommandLine& line) { return line.Strict.value_or(line.Link)
 const char* UsageText() { return kUsage; }
 const char* HintText() { return kHint; }
 
+const char* ToLinkText() { return kToLink; }
+
+std::string IgnoredText(const TCommandLine& line) {
+    if (line.Link || line.Ignored.empty()) return std::string();
+    return "decodesrc: '" + line.Ignored + "' ignored: a two-argument run takes SOURCE IMAGE; " + kToLink + "\n";
+}
+
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     TCommandLine line;
     std::vector<std::string> positional;
@@ -140,6 +152,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             line.Strict = argument == "--strict";
             continue;
         }
+        if (argument == "-q" || argument == "--quiet") {
+            line.Quiet = true;
+            continue;
+        }
         const TValueOption* option = nullptr;
         std::string value;
         bool hasValue = false;
@@ -153,6 +169,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                 option = &candidate;
                 hasValue = true;
                 value = argument.substr(longName.size() + 1);
+            } else if (candidate.Short && argument.compare(0, 2, candidate.Short) == 0) {
+                // "-Cobj": the rest of the argument is the value, as it stands.
+                option = &candidate;
+                hasValue = true;
+                value = argument.substr(2);
             }
             if (option) break;
         }
@@ -160,7 +181,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             if (!decided) problem = "unknown option '" + argument + "'";
             continue;
         }
-        const std::string name = argument.compare(0, 2, "--") == 0 ? option->Long : argument;
+        const std::string name = argument.compare(0, 2, "--") == 0 ? option->Long : std::string(option->Short);
         if (!hasValue) {
             if (!decided) problem = "option '" + name + "' needs " + option->What;
             continue;
@@ -208,6 +229,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         line.Source = positional[0];
         line.Image = positional[1];
+        if (positional.size() > 2) line.Ignored = positional[2];
     }
     line.Action = TCommandLine::TAction::Run;
     return line;

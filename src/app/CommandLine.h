@@ -6,7 +6,9 @@
 // Every argument that begins with '-' (but not "-" alone) is an option,
 // wherever it stands, up to "--"; the others, and every argument after "--",
 // are positional, in order. The two-argument run ignores positional
-// arguments after the second.
+// arguments after the second, and names the first of them. A short option
+// takes its value as the next argument or attached ("-Cobj", "-C=obj" is
+// the directory "=obj"); short options are never combined ("-qC").
 #pragma once
 
 #include <optional>
@@ -44,9 +46,13 @@ struct TCommandLine {
     std::string Hex;
     bool HasBase = false;
     std::string Base;
-    // The two-argument run's SOURCE and IMAGE.
+    // -q, --quiet: no banner, no progress lines, no closing lines.
+    bool Quiet = false;
+    // The two-argument run's SOURCE and IMAGE, and the first positional
+    // argument after them, which it ignores (empty: none).
     std::string Source;
     std::string Image;
+    std::string Ignored;
 };
 
 // Reads the arguments after the program name. -h or --help anywhere among
@@ -64,3 +70,8 @@ bool IsStrict(const TCommandLine& line);
 const char* UsageText();
 // The line after a bad command line's problem.
 const char* HintText();
+// The line on standard error that names the first positional argument the
+// two-argument run ignores; empty when it ignores none.
+std::string IgnoredText(const TCommandLine& line);
+// The end of a message that suggests the link run.
+const char* ToLinkText();

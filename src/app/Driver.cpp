@@ -48,5 +48,11 @@ int RunDecodesrc(const std::string& executablePath, const std::vector<std::strin
     TLinkJob job;
     std::string problem;
     if (!FormLinkJob(line, directory, job, problem)) return BadCommandLine("decodesrc: " + problem);
+    // The run happens: what it leaves out of the command line is said first.
+    const std::string ignored = IgnoredText(line);
+    if (!ignored.empty()) {
+        console::ErrorStream() << ignored;
+        console::ErrorStream().flush();
+    }
     return RunLink(job, limits);
 }

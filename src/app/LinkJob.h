@@ -26,6 +26,7 @@ struct TLinkJob {
     std::string MapPath;   // empty: no map
     std::string HexPath;   // empty: no Intel HEX
     bool Strict = false;
+    bool Quiet = false;  // no banner, no progress lines
 };
 
 // Forms the job of `line` in `directory`: for the two-argument run the one

@@ -82,7 +82,9 @@ TPlacement Place(const std::vector<std::unique_ptr<TDecodeSrc>>& modules, uint32
 
 int RunLink(const TLinkJob& job, const TRunLimits& limits) {
     const int errorsBefore = console::NumberedErrors();
-    console::Print("%s%s%s", kRule, kTitle, kCredit);
+    // A quiet run prints its messages alone.
+    const bool progress = !job.Quiet;
+    if (progress) console::Print("%s%s%s", kRule, kTitle, kCredit);
 
     // From taking the base's length to replacing the image, no other run
     // may write the image.
@@ -105,7 +107,7 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
     // then moves nothing.
     const int decodeAt = job.Link ? 0 : baseLength;
     for (const TModuleFiles& files : job.Modules) {
-        if (job.Link) console::Print("Decode %s...\n", files.SourcePath.c_str());
+        if (job.Link && progress) console::Print("Decode %s...\n", files.SourcePath.c_str());
         // No output of a link run names a source; the two-argument run's
         // image may be its own source, which the header then reads.
         modules.push_back(DecodeModule(files, decodeAt, job.Link));
@@ -121,24 +123,24 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
     // Under --strict every output is prepared first and written only when
     // the run printed no numbered error.
     TOutputSet outputs(job.Strict);
-    console::Print("Create %s...\n", job.ImagePath.c_str());
+    if (progress) console::Print("Create %s...\n", job.ImagePath.c_str());
     // Unlocked, another run may be writing the image: it is left alone, and
     // the layout is reported all the same.
     TOutputBytes image;
     const bool placed = WriteBinary(views, placement, job.ImagePath, job.BasePath, locked, outputs, image);
     if (!outputs.IsDeferred()) lock.Release();
     for (size_t m = 0; m < modules.size(); ++m) {
-        console::Print("Create %s...\n", job.Modules[m].HeaderPath.c_str());
+        if (progress) console::Print("Create %s...\n", job.Modules[m].HeaderPath.c_str());
         modules[m]->WriteHeader(job.Modules[m].HeaderPath, outputs);
     }
     if (!job.MapPath.empty()) {
-        console::Print("Create %s...\n", job.MapPath.c_str());
+        if (progress) console::Print("Create %s...\n", job.MapPath.c_str());
         const std::string map =
             ImageMapText(job.ImagePath, job.BasePath, static_cast<uint64_t>(baseLength), views, placement, placed);
         outputs.Write(job.MapPath, WithCrLf(map));
     }
     if (!job.HexPath.empty()) {
-        console::Print("Create %s...\n", job.HexPath.c_str());
+        if (progress) console::Print("Create %s...\n", job.HexPath.c_str());
         // Only an image whose bytes are known (placed, from a base that
         // was read) has a HEX; one that could not be written has.
         std::string bytes;
@@ -162,7 +164,9 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
         }
     }
     lock.Release();
-    console::Print("%s%s", written ? "Done\n" : "Nothing written: errors above\n", kRule);
+    if (!written) console::Print("Nothing written: errors above\n");
+    if (written && progress) console::Print("Done\n");
+    if (progress) console::Print("%s", kRule);
     console::Stream().flush();
     return job.Strict && console::NumberedErrors() > errorsBefore ? 1 : 0;
 }

@@ -20,11 +20,13 @@ std::string Describe(const TCommandLine& line) {
     if (line.HasHex) text += "hex=" + line.Hex + " ";
     if (line.HasBase) text += "base=" + line.Base + " ";
     if (!line.Diagnostics.empty()) text += "diagnostics=" + line.Diagnostics + " ";
+    if (line.Quiet) text += "quiet ";
     if (line.Action != TAction::Run) return text;
     if (line.Link) {
         for (const std::string& source : line.Sources) text += "[" + source + "]";
     } else {
         text += "[" + line.Source + "][" + line.Image + "]";
+        if (!line.Ignored.empty()) text += " ignored " + line.Ignored;
     }
     return text;
 }
@@ -61,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Two arguments; further positional ones are ignored.
         TLineCase{{"app.src", "app.bin"}, kRun, "[app.src][app.bin]"},
-        TLineCase{{"app.src", "app.bin", "extra"}, kRun, "[app.src][app.bin]"},
+        TLineCase{{"app.src", "app.bin", "extra"}, kRun, "[app.src][app.bin] ignored extra"},
+        TLineCase{{"a.src", "a.bin", "--", "-x", "-y"}, kRun, "[a.src][a.bin] ignored -x"},
         // Options anywhere before "--", in each form; the last one counts.
         TLineCase{{"app.src", "app.bin", "--strict", "-C", "x"}, kRun, "C=x strict [app.src][app.bin]"},
         TLineCase{{"-C", "proj", "app.src", "app.bin"}, kRun, "C=proj [app.src][app.bin]"},
@@ -117,7 +120,20 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{{"-C", "", "a.src", "a.bin"}, kUsage, "decodesrc: option '-C' needs a directory, not an empty name"},
         TLineCase{{"--directory=", "a.src", "a.bin"}, kUsage,
                   "decodesrc: option '--directory' needs a directory, not an empty name"},
-        TLineCase{{"-Cproj", "a.src", "a.bin"}, kUsage, "decodesrc: unknown option '-Cproj'"},
+        // A short option's value may be attached, as it stands; short
+        // options are never combined.
+        TLineCase{{"-Cproj", "a.src", "a.bin"}, kRun, "C=proj [a.src][a.bin]"},
+        TLineCase{{"-C=obj", "a.src", "a.bin"}, kRun, "C==obj [a.src][a.bin]"},
+        TLineCase{{"-Cq", "a.src", "a.bin"}, kRun, "C=q [a.src][a.bin]"},
+        TLineCase{{"-oimage.bin", "a.src"}, kRun, "o=image.bin [a.src]"},
+        TLineCase{{"-o-x.bin", "a.src"}, kRun, "o=-x.bin [a.src]"},
+        TLineCase{{"-qC", "obj", "a.src", "a.bin"}, kUsage, "decodesrc: unknown option '-qC'"},
+        TLineCase{{"-hC", "a.src", "a.bin"}, kUsage, "decodesrc: unknown option '-hC'"},
+        // Quiet, in both runs; no other spelling.
+        TLineCase{{"-q", "a.src", "a.bin"}, kRun, "quiet [a.src][a.bin]"},
+        TLineCase{{"-o", "i.bin", "--quiet", "a.src"}, kRun, "o=i.bin quiet [a.src]"},
+        TLineCase{{"-qq", "a.src", "a.bin"}, kUsage, "decodesrc: unknown option '-qq'"},
+        TLineCase{{"--quiet=1", "a.src", "a.bin"}, kUsage, "decodesrc: unknown option '--quiet=1'"},
         TLineCase{{"--STRICT", "a.src", "a.bin"}, kUsage, "decodesrc: unknown option '--STRICT'"},
         TLineCase{{"a.src", "-o"}, kUsage, "decodesrc: option '-o' needs a file name"},
         TLineCase{{"--output=", "a.src"}, kUsage, "decodesrc: option '--output' needs a file name, not an empty name"},
@@ -153,7 +169,9 @@ TEST(CommandLineTest, UsageNamesEveryOptionBothRunsAndTheExitStatus) {
     EXPECT_EQ(usage.substr(0, usage.find('\n')), "usage: decodesrc [OPTION]... SOURCE IMAGE");
     for (const char* word : {"-o IMAGE SOURCE...", "-C DIR", "--directory DIR", "--directory=DIR", "-o IMAGE",
                              "--output IMAGE", "--output=IMAGE", "@FILE", "--map FILE", "--map=FILE", "--base FILE",
-                             "--base=FILE", "--hex FILE", "--hex=FILE", "--strict", "--no-strict", "-h, --help", "--version", "--", "SOURCE", "IMAGE", "BASE.h", "current directory",
+                             "--base=FILE", "--hex FILE", "--hex=FILE", "--strict", "--no-strict", "-q, --quiet",
+                             "-Cobj", "FILE:LINE:COL: error:", "FILE(LINE,COL): error", "-h, --help", "--version",
+                             "--", "SOURCE", "IMAGE", "BASE.h", "current directory",
                              "Exit status"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
