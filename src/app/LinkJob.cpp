@@ -1,89 +1,90 @@
 #include "LinkJob.h"
 
-#include "FileSystem.h"
+#include "Path.h"
 #include "ResponseFile.h"
 #include "RunPaths.h"
+#include "SameFile.h"
 
-#include <algorithm>
-#include <cctype>
-#include <unordered_map>
 #include <utility>
 
 namespace {
 
-// A path as formed, in the form the file system compares names: without
-// regard to case on Windows.
-std::string Comparable(std::string path) {
-#ifdef _WIN32
-    std::transform(path.begin(), path.end(), path.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-#endif
-    return path;
-}
-
-// A file of the run, as the same-file rule compares it.
-struct TRunFile {
-    std::string What;  // how a message names it: "the image 'i.bin'"
-    std::string Path;
-    std::string Formed;  // the path as names are compared
-    bool Exists = false;
-    fs::TFileId Id;
-    // Its directory, when that exists, and its file name.
-    bool DirectoryExists = false;
-    fs::TFileId DirectoryId;
-    std::string Name;
-};
-
-// The identities of the directories looked up so far: a run's files mostly
-// share one.
-struct TDirectoryIds {
-    struct TId {
-        bool Exists = false;
-        fs::TFileId Id;
-    };
-    std::unordered_map<std::string, TId> Known;
-    const TId& Of(const std::string& directory) {
-        auto found = Known.find(directory);
-        if (found != Known.end()) return found->second;
-        TId id;
-        id.Exists = fs::FileIdOf(directory.empty() ? std::string(".") : directory, id.Id);
-        return Known.emplace(directory, id).first->second;
-    }
-};
-
-TRunFile Known(std::string what, const std::string& path, TDirectoryIds& directories) {
-    TRunFile file;
-    file.What = std::move(what);
-    file.Path = path;
-    file.Formed = Comparable(path);
-    file.Exists = fs::FileIdOf(path, file.Id);
-    const std::string directory = fs::DirectoryOf(path);
-    const TDirectoryIds::TId& id = directories.Of(directory);
-    file.DirectoryExists = id.Exists;
-    file.DirectoryId = id.Id;
-    file.Name = Comparable(path.substr(directory.size()));
-    return file;
-}
-
 std::string Named(const char* what, const std::string& path) { return std::string(what) + " '" + path + "'"; }
 
-// Two paths name the same file when they are equal as formed, when both
-// exist and are one file, or when their directories exist and are one
-// directory and the file names are equal (so "./a.h" and "sub/../a.h" meet
-// "a.h" before any of them exists). Names compare without regard to ASCII
-// case on Windows.
-bool SameFile(const TRunFile& a, const TRunFile& b) {
-    return a.Formed == b.Formed || (a.Exists && b.Exists && a.Id == b.Id) ||
-           (a.DirectoryExists && b.DirectoryExists && a.DirectoryId == b.DirectoryId && a.Name == b.Name);
+// Whether `name` ends in `extension`, ASCII case ignored.
+bool EndsInExtension(const std::string& name, const std::string& extension) {
+    if (extension.empty() || name.size() < extension.size()) return false;
+    for (size_t i = 0; i < extension.size(); ++i) {
+        const unsigned char a = static_cast<unsigned char>(name[name.size() - extension.size() + i]);
+        const unsigned char b = static_cast<unsigned char>(extension[i]);
+        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+        if (lower(a) != lower(b)) return false;
+    }
+    return true;
 }
 
-// False, with `problem`, when `file` names one of `others`.
-bool NamesNone(const TRunFile& file, const std::vector<TRunFile>& others, std::string& problem) {
-    for (const TRunFile& other : others) {
-        if (SameFile(file, other)) {
-            problem = file.What + " is " + other.What;
-            return false;
-        }
+// The files checked so far, in the order a message names them first.
+class TChecked {
+public:
+    void Add(TRunFile file) {
+        Index.Add(file, Files.size());
+        Files.push_back(std::move(file));
+    }
+    // The first of them that `file` names, or TRunFileIndex::None.
+    size_t Find(const TRunFile& file) const { return Index.Find(file); }
+    // False, with `problem`, when `file` names one of them: the first.
+    bool NamesNone(const TRunFile& file, std::string& problem) const {
+        const size_t found = Find(file);
+        if (found == TRunFileIndex::None) return true;
+        problem = file.What + " is " + Files[found].What;
+        return false;
+    }
+    const std::vector<TRunFile>& All() const { return Files; }
+
+private:
+    std::vector<TRunFile> Files;
+    TRunFileIndex Index;
+};
+
+bool FormTwoArgumentJob(const TCommandLine& line, const std::string& directory, TLinkJob& job,
+                        std::string& problem) {
+    // Every file in the one directory; the map below it as given.
+    const TRunPaths paths = DeriveRunPaths(directory, line.Source, line.Image);
+    job.Modules.push_back({paths.SourcePath, paths.HeaderPath});
+    job.ImagePath = paths.ImagePath;
+    job.BasePath = paths.ImagePath;  // the old image's bytes are carried over
+    if (line.HasMap) job.MapPath = BelowDirectory(directory, line.Map);
+    if (line.HasHex) job.HexPath = BelowDirectory(directory, line.Hex);
+
+    // The image would be written over the source or the header: a forgotten
+    // -o, most often. An image named like a source is refused too.
+    TRunFiles files;
+    TChecked inputs;
+    inputs.Add(files.Input(Named("the source", paths.SourcePath), paths.SourcePath));
+    inputs.Add(files.Output(Named("the header of", paths.SourcePath), paths.HeaderPath));
+    // The image is not to be opened before the run holds its lock: where its
+    // directory is the source's, the names settle it.
+    const TRunFile image = line.HasMap || line.HasHex
+                               ? files.Output(Named("the image", paths.ImagePath), paths.ImagePath)
+                               : files.OutputUnopened(Named("the image", paths.ImagePath), paths.ImagePath,
+                                                      {paths.Directory});
+    std::string ignored;
+    if (!inputs.NamesNone(image, ignored) ||
+        EndsInExtension(path::ExtractFileName(line.Image), paths.SourceExt)) {
+        problem = "the image '" + line.Image + "' would overwrite a source or header; " + ToLinkText();
+        return false;
+    }
+
+    TChecked checked;
+    checked.Add(inputs.All()[0]);
+    checked.Add(image);
+    checked.Add(inputs.All()[1]);
+    for (const auto& [option, path] : {std::pair<const char*, const std::string&>{"--map", job.MapPath},
+                                       std::pair<const char*, const std::string&>{"--hex", job.HexPath}}) {
+        if (path.empty()) continue;
+        TRunFile output = files.Output(Named(option, path), path);
+        if (!checked.NamesNone(output, problem)) return false;
+        checked.Add(std::move(output));
     }
     return true;
 }
@@ -94,34 +95,8 @@ bool FormLinkJob(const TCommandLine& line, const std::string& directory, TLinkJo
     job = TLinkJob();
     job.Strict = IsStrict(line);
     job.Link = line.Link;
-    TDirectoryIds directories;
-
-    if (!line.Link) {
-        // Every file in the one directory; the map below it as given. Only
-        // the map is checked: SOURCE and IMAGE may name one file, as they
-        // always could.
-        const TRunPaths paths = DeriveRunPaths(directory, line.Source, line.Image);
-        job.Modules.push_back({paths.SourcePath, paths.HeaderPath});
-        job.ImagePath = paths.ImagePath;
-        job.BasePath = paths.ImagePath;  // the old image's bytes are carried over
-        // Looked at only when there is something to check: the image is
-        // not to be touched before the run holds its lock.
-        if (!line.HasMap && !line.HasHex) return true;
-        std::vector<TRunFile> files{Known(Named("the source", paths.SourcePath), paths.SourcePath, directories),
-                                    Known(Named("the image", paths.ImagePath), paths.ImagePath, directories),
-                                    Known(Named("the header of", paths.SourcePath), paths.HeaderPath, directories)};
-        if (line.HasMap) {
-            job.MapPath = BelowDirectory(directory, line.Map);
-            const TRunFile map = Known(Named("--map", job.MapPath), job.MapPath, directories);
-            if (!NamesNone(map, files, problem)) return false;
-            files.push_back(map);
-        }
-        if (line.HasHex) {
-            job.HexPath = BelowDirectory(directory, line.Hex);
-            if (!NamesNone(Known(Named("--hex", job.HexPath), job.HexPath, directories), files, problem)) return false;
-        }
-        return true;
-    }
+    job.Quiet = line.Quiet;
+    if (!line.Link) return FormTwoArgumentJob(line, directory, job, problem);
 
     std::vector<std::string> sources;
     std::vector<std::string> lists;
@@ -141,46 +116,47 @@ bool FormLinkJob(const TCommandLine& line, const std::string& directory, TLinkJo
     if (line.HasMap) job.MapPath = FormPath(directory, line.Map);
     if (line.HasHex) job.HexPath = FormPath(directory, line.Hex);
 
-    // What no output may name: the sources and the lists; and, for every
-    // output but the image (--base IMAGE is the old carry-over), the base,
-    // which is no source either.
-    std::vector<TRunFile> inputs;
-    std::vector<TRunFile> headers;
-    for (const std::string& source : sources) {
-        const std::string sourcePath = FormPath(directory, source);
+    // No two sources give one header; no output names a source or a list,
+    // and no output but the image (--base IMAGE is the old carry-over) the
+    // base, which is no source either.
+    TRunFiles files;
+    TChecked headers;
+    TChecked inputs;
+    job.Modules.reserve(sources.size());
+    for (size_t m = 0; m < sources.size(); ++m) {
+        const std::string sourcePath = FormPath(directory, sources[m]);
         const std::string headerPath = HeaderBeside(sourcePath);
-        TRunFile header = Known(Named("the header of", sourcePath), headerPath, directories);
-        for (size_t m = 0; m < headers.size(); ++m) {
-            if (SameFile(header, headers[m])) {
-                problem = "'" + sources[m] + "' and '" + source + "' both give the header '" + headerPath + "'";
-                return false;
-            }
+        TRunFile header = files.Output(Named("the header of", sourcePath), headerPath);
+        const size_t first = headers.Find(header);
+        if (first != TRunFileIndex::None) {
+            problem = "'" + sources[first] + "' and '" + sources[m] + "' both give the header '" + headerPath + "'";
+            return false;
         }
-        headers.push_back(std::move(header));
+        headers.Add(std::move(header));
         job.Modules.push_back({sourcePath, headerPath});
-        inputs.push_back(Known(Named("the source", sourcePath), sourcePath, directories));
+        inputs.Add(files.Input(Named("the source", sourcePath), sourcePath));
     }
-    for (const std::string& list : lists) inputs.push_back(Known(Named("the list", list), list, directories));
-    for (size_t m = 0; m < headers.size(); ++m) {
-        TRunFile header = headers[m];
+    for (const std::string& list : lists) inputs.Add(files.Input(Named("the list", list), list));
+    for (size_t m = 0; m < headers.All().size(); ++m) {
+        TRunFile header = headers.All()[m];
         header.What = Named("the header", header.Path) + " of '" + job.Modules[m].SourcePath + "'";
-        if (!NamesNone(header, inputs, problem)) return false;
+        if (!inputs.NamesNone(header, problem)) return false;
     }
-    const TRunFile image = Known(Named("the image", job.ImagePath), job.ImagePath, directories);
-    if (!NamesNone(image, inputs, problem) || !NamesNone(image, headers, problem)) return false;
-    std::vector<TRunFile> outputs = headers;
-    outputs.push_back(image);
+    const TRunFile image = files.Output(Named("the image", job.ImagePath), job.ImagePath);
+    if (!inputs.NamesNone(image, problem) || !headers.NamesNone(image, problem)) return false;
+    TChecked outputs = headers;
+    outputs.Add(image);
     if (!job.BasePath.empty()) {
-        const TRunFile base = Known(Named("--base", job.BasePath), job.BasePath, directories);
-        if (!NamesNone(base, headers, problem) || !NamesNone(base, inputs, problem)) return false;
-        inputs.push_back(base);
+        TRunFile base = files.Input(Named("--base", job.BasePath), job.BasePath);
+        if (!headers.NamesNone(base, problem) || !inputs.NamesNone(base, problem)) return false;
+        inputs.Add(std::move(base));
     }
     for (const auto& [option, path] : {std::pair<const char*, const std::string&>{"--map", job.MapPath},
                                        std::pair<const char*, const std::string&>{"--hex", job.HexPath}}) {
         if (path.empty()) continue;
-        const TRunFile output = Known(Named(option, path), path, directories);
-        if (!NamesNone(output, inputs, problem) || !NamesNone(output, outputs, problem)) return false;
-        outputs.push_back(output);
+        TRunFile output = files.Output(Named(option, path), path);
+        if (!inputs.NamesNone(output, problem) || !outputs.NamesNone(output, problem)) return false;
+        outputs.Add(std::move(output));
     }
     return true;
 }

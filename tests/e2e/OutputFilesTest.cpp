@@ -13,6 +13,7 @@
 
 namespace {
 
+using testsupport::ConsoleText;
 using testsupport::ExpectedConsole;
 using testsupport::OldImage;
 using testsupport::TToolRun;
@@ -217,17 +218,20 @@ TEST(OutputFilesTest, ImageThatIsADirectoryOrInAMissingDirectory) {
 }
 
 TEST(OutputFilesTest, ImageWrittenOverItsOwnSourceIsTheSourceTheHeaderReads) {
-    // The image argument names the source: the array's bytes land on the
-    // "extern " of its own declaration, so the header, which reads the source
-    // as it stands when it is written, no longer finds that declaration.
+    // The image argument names the source: it would be written over it, so
+    // the command line is refused and the source stays as it was.
     TToolRun run;
-    run.Write("app.src", "; extern unsigned char xdata g_abTab[2];\n" + StartRecord("00002H") +
-                             ByteRecord("g_abTab", 2, "041H") + "\tEND\n");
+    const std::string source = "; extern unsigned char xdata g_abTab[2];\n" + StartRecord("00002H") +
+                               ByteRecord("g_abTab", 2, "041H") + "\tEND\n";
+    run.Write("app.src", source);
     const auto result = run.Run({"app.src", "app.src"});
-    EXPECT_EQ(result.Out, ExpectedConsole("", run / "app.src", run / "app.h"));
-    EXPECT_EQ(run.Read("app.src").substr(0, 12), "; AAtern uns");
-    const std::string header = run.Read("app.h");
-    EXPECT_NE(header.find("\r\nunsigned char xdata g_abTab[0x0002] _at_ 0x0002;\r\n"), std::string::npos) << header;
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, ConsoleText("decodesrc: the image 'app.src' would overwrite a source or header; to link "
+                                      "several modules: -o IMAGE SOURCE...\nTry 'decodesrc --help' for more "
+                                      "information.\n"));
+    EXPECT_EQ(run.Read("app.src"), source);
+    EXPECT_FALSE(std::filesystem::exists(run / "app.h"));
 }
 
 TEST(OutputFilesTest, UnreadableImageIsNotRewritten) {
