@@ -70,8 +70,12 @@ bool TDecodeSrc::Decode() {
     // Only a regular file is a source (a directory or a FIFO is not found);
     // one that cannot be opened is named as such.
     std::unique_ptr<TTextReader> source = TTextReader::Open(SrcFileName);
-    if (!source && !fs::FileExists(SrcFileName)) {
-        console::Report(AtPlace(16, {}, "source file not found"),
+    const fs::TFileKind kind = source ? fs::TFileKind::Regular : fs::KindOf(SrcFileName);
+    if (!source && kind != fs::TFileKind::Regular) {
+        const char* what = kind == fs::TFileKind::Missing  ? "source file not found"
+                           : fs::IsDirectory(SrcFileName) ? "the source is a directory, not a file"
+                                                          : "the source is no regular file (a FIFO or device)";
+        console::Report(AtPlace(16, {}, what),
                         LinkRun ? "Error 016: File not found '%s'\n" : "Error 016: File not found '%s'",
                         SrcFileName.c_str());
         return false;

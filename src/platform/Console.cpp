@@ -105,9 +105,9 @@ TDiagnostic AtPlace(TDiagnostic diagnostic, const std::string& path, const TSour
     return diagnostic;
 }
 
-void ReportCannotWrite(const std::string& path) {
-    Report(AboutFile(18, path, "cannot be written; the old file is kept as it was"), "Error 018: Cannot write '%s'\n",
-           path.c_str());
+void ReportCannotWrite(const std::string& path, const std::string& why, bool oldKept) {
+    Report(AboutFile(18, path, "cannot be written: " + why + (oldKept ? "; the old file is kept as it was" : "")),
+           "Error 018: Cannot write '%s'\n", path.c_str());
 }
 
 void Classic(const char* format, ...) {

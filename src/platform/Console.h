@@ -58,8 +58,9 @@ void Note(const TDiagnostic& diagnostic);
 // for a place that is nowhere.
 TDiagnostic AtPlace(TDiagnostic diagnostic, const std::string& path, const TSourcePlace& place);
 
-// Error 018 for the file at `path`.
-void ReportCannotWrite(const std::string& path);
+// Error 018 for the file at `path`, which could not be written for the
+// reason `why`; `oldKept`: an old file stands there and is kept as it was.
+void ReportCannotWrite(const std::string& path, const std::string& why, bool oldKept);
 
 // A line that only the classic style shows (":File End").
 #if defined(__GNUC__)

@@ -68,9 +68,7 @@ std::string Escaped(std::string_view bytes) {
     text.reserve(bytes.size());
     for (const char c : bytes) {
         const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            text += "\\\\";
-        } else if (byte >= 0x20 && byte <= 0x7E) {
+        if (byte >= 0x20 && byte <= 0x7E) {
             text += c;
         } else {
             AppendHexByte(text, byte);

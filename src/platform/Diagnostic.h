@@ -42,8 +42,9 @@ TDiagnostic AboutFile(int number, const std::string& path, std::string text);
 // The one line of `diagnostic` in `style` (Gnu or Msvc), without a line end.
 std::string DiagnosticLine(TDiagnosticStyle style, const TDiagnostic& diagnostic);
 
-// `bytes` as printable ASCII: a backslash as "\\", every byte outside 0x20 to
-// 0x7E as "\xNN" (two upper-case hex digits).
+// `bytes` as printable ASCII: every byte outside 0x20 to 0x7E as "\xNN" (two
+// upper-case hex digits); a backslash stays as it is, so that a Windows path
+// reads as typed.
 std::string Escaped(std::string_view bytes);
 
 // `'bytes'`, escaped: a token or name as the text quotes it.

@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #ifdef _WIN32
@@ -22,7 +23,15 @@ bool RenameOver(const std::string& from, const std::string& to) {
             return true;
         }
         const DWORD error = GetLastError();
-        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 100) return false;
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 100) {
+            // The reason in the C runtime's terms, as the other steps give it.
+            errno = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL   ? ENOSPC
+                    : error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES
+                    : error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND  ? ENOENT
+                    : error == ERROR_FILENAME_EXCED_RANGE                              ? ENAMETOOLONG
+                                                                                       : EIO;
+            return false;
+        }
         Sleep(10);
     }
 #else

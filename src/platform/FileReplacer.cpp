@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <utility>
@@ -55,7 +56,33 @@ void TakeOwnershipAndMode(int fd, const std::string& old) {
 
 }  // namespace
 
+std::string WhyOf(int error) {
+    switch (error) {
+        case 0: return "the system gave no reason";
+        case ENOSPC: return "no space left on the device";
+#ifdef EDQUOT
+        case EDQUOT: return "the disk quota is used up";
+#endif
+        case EACCES:
+        case EPERM: return "no permission";
+        case EROFS: return "the file system is read-only";
+        case EFBIG: return "the file would be larger than the process may write";
+        case ELOOP: return "its symbolic links form a loop";
+        case ENAMETOOLONG: return "the name is too long";
+        default: return std::strerror(error);
+    }
+}
+
 TFileReplacer::TFileReplacer(std::string target) : Target(std::move(target)) {}
+
+void TFileReplacer::FailBecause(std::string why) {
+    Failed = true;
+    if (Reason.empty()) Reason = std::move(why);
+}
+
+void TFileReplacer::FailWith(int error) { FailBecause(WhyOf(error)); }
+
+bool TFileReplacer::HadOldFile() const { return fs::KindOf(Replaced.empty() ? Target : Replaced) != fs::TFileKind::Missing; }
 
 TFileReplacer::~TFileReplacer() { Discard(); }
 
@@ -63,10 +90,18 @@ bool TFileReplacer::Open(unsigned firstNumber) {
     if (Descriptor >= 0 || Failed) return false;
     // The output set has made sure that the target is a regular file or
     // missing.
-    const bool replaceable = fs::ResolveLinks(Target, Replaced) && !fs::IsReadOnly(Replaced);
+    if (!fs::ResolveLinks(Target, Replaced)) {
+        FailBecause("its symbolic links form a loop, or more than 40 follow one another");
+        return false;
+    }
+    if (fs::IsReadOnly(Replaced)) {
+        FailBecause("the file is read-only");
+        return false;
+    }
     const std::string directory = fs::DirectoryOf(Replaced);
-    if (!replaceable || fs::IsReadOnlyDirectory(directory.empty() ? std::string(".") : directory)) {
-        Failed = true;
+    const std::string shownDirectory = directory.empty() ? std::string(".") : directory;
+    if (fs::IsReadOnlyDirectory(shownDirectory)) {
+        FailBecause("the directory '" + shownDirectory + "' is read-only");
         return false;
     }
     // A short fresh name in that directory, created exclusively so that
@@ -87,9 +122,16 @@ bool TFileReplacer::Open(unsigned firstNumber) {
             TakeOwnershipAndMode(fd, Replaced);
             return true;
         }
-        if (errno != EEXIST) break;
+        if (errno == ENOENT || errno == ENOTDIR) {
+            FailBecause("the directory '" + shownDirectory + "' does not exist");
+            return false;
+        }
+        if (errno != EEXIST) {
+            FailWith(errno);
+            return false;
+        }
     }
-    Failed = true;
+    FailBecause("no temporary file can be created in '" + shownDirectory + "'");
     return false;
 }
 
@@ -100,7 +142,7 @@ bool TFileReplacer::Write(const void* data, size_t size) {
         const auto written = WriteSome(Descriptor, bytes, size);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            Failed = true;
+            FailWith(written < 0 ? errno : ENOSPC);
             return false;
         }
         bytes += written;
@@ -111,16 +153,19 @@ bool TFileReplacer::Write(const void* data, size_t size) {
 
 bool TFileReplacer::Finish(bool flush) {
     if (Failed || Temporary.empty()) {
-        Failed = true;
+        FailBecause("it was not prepared");
         Discard();
         return false;
     }
     if (Descriptor < 0) return true;  // finished already
+    errno = 0;
     const bool synced = !flush || diskflush::FlushFile(Descriptor);
+    const int flushError = errno;
     const bool closed = CloseFile(Descriptor) == 0;
+    const int closeError = errno;
     Descriptor = -1;
     if (!synced || !closed) {
-        Failed = true;
+        FailWith(!synced ? flushError : closeError);
         Discard();
         return false;
     }
@@ -130,7 +175,7 @@ bool TFileReplacer::Finish(bool flush) {
 bool TFileReplacer::Commit() {
     if (!Finish()) return false;
     if (!filerename::RenameOver(Temporary, Replaced)) {
-        Failed = true;
+        FailWith(errno);
         Discard();
         return false;
     }

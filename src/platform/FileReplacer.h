@@ -54,6 +54,11 @@ public:
     void Discard();
 
     const std::string& TargetPath() const { return Target; }
+    // Why the target could not be written, in words, once a step failed:
+    // "no space left on the device", "the directory 'obj/' does not exist".
+    const std::string& Why() const { return Reason; }
+    // Whether an old file stands at the target (it is then kept as it was).
+    bool HadOldFile() const;
 
     std::string Target;
     std::string Replaced;   // the file the target's links lead to
@@ -61,4 +66,14 @@ public:
     int Descriptor = -1;
     unsigned Number = 0;
     bool Failed = false;
+    std::string Reason;
+
+private:
+    // Marks the file failed for the system's error `error` (an errno value).
+    void FailWith(int error);
+    void FailBecause(std::string why);
 };
+
+// An errno value in the words of a message: the common causes of a failed
+// write in plain words, every other one as the system words it.
+std::string WhyOf(int error);

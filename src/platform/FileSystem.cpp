@@ -50,6 +50,15 @@ TFileKind KindOf(const std::string& path) {
     return IsRegular(info) ? TFileKind::Regular : TFileKind::Other;
 }
 
+bool IsDirectory(const std::string& path) {
+    TStat info;
+#ifdef _WIN32
+    return Stat(path, info) && (info.st_mode & _S_IFMT) == _S_IFDIR;
+#else
+    return Stat(path, info) && S_ISDIR(info.st_mode);
+#endif
+}
+
 bool IsReadOnly(const std::string& path) {
 #ifdef _WIN32
     const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());

@@ -23,6 +23,8 @@ int FileLength(const std::string& path);
 // another kind of node (a directory, FIFO, socket or device).
 enum class TFileKind { Missing, Regular, Other };
 TFileKind KindOf(const std::string& path);
+// True when `path` names an existing directory, its links followed.
+bool IsDirectory(const std::string& path);
 
 // True when the existing file at `path` must not be replaced: this process may
 // not write it, or it carries no write permission at all (so a file marked

@@ -4,6 +4,7 @@
 #include "FileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -74,22 +75,28 @@ bool TOutputSet::Write(const std::string& target, const TOutputBytes& content) {
     // it tells that it is one); anything else is looked at, never opened.
     if (resolvedAll && Holds(resolved, content)) return true;
     const fs::TFileKind kind = resolvedAll ? fs::KindOf(resolved) : fs::TFileKind::Other;
+    if (resolvedAll && kind == fs::TFileKind::Other) {
+        console::ReportCannotWrite(target, "it is not a regular file (a directory, FIFO or device), which is left alone",
+                                   false);
+        return false;
+    }
+    auto file = std::make_unique<TFileReplacer>(target);
     bool written = false;
-    if (kind != fs::TFileKind::Other) {
-        auto file = std::make_unique<TFileReplacer>(target);
-        if (file->Open(NextNumber)) {
-            NextNumber = file->NextNumber();
-            if (!Fill(*file, content)) {
-                file->Discard();
-            } else if (!Deferred) {
-                written = file->Commit();
-            } else if (file->Finish(false)) {  // flushed with the others at the commit
-                Prepared.push_back(std::move(file));
-                written = true;
-            }
+    if (file->Open(NextNumber)) {
+        NextNumber = file->NextNumber();
+        if (!Fill(*file, content)) {
+            file->Discard();
+        } else if (!Deferred) {
+            written = file->Commit();
+        } else if (file->Finish(false)) {  // flushed with the others at the commit
+            Prepared.push_back(std::move(file));
+            return true;
         }
     }
-    if (!written) console::ReportCannotWrite(target);
+    if (!written) {
+        console::ReportCannotWrite(target, file->Why().empty() ? "its bytes could not be read" : file->Why(),
+                                   file->HadOldFile());
+    }
     return written;
 }
 
@@ -105,16 +112,17 @@ size_t TOutputSet::Commit(bool& failed) {
     // No file replaces its target before its bytes are on disk.
     std::vector<TFileReplacer*> files;
     for (auto& file : Prepared) files.push_back(file.get());
+    errno = 0;
     if (!files.empty() && !TFileReplacer::FlushTogether(files)) {
         failed = true;
-        console::ReportCannotWrite(files.front()->TargetPath());
+        console::ReportCannotWrite(files.front()->TargetPath(), WhyOf(errno), files.front()->HadOldFile());
         Prepared.clear();
         return 0;
     }
     for (auto& file : Prepared) {
         if (!file->Commit()) {
             failed = true;
-            console::ReportCannotWrite(file->TargetPath());
+            console::ReportCannotWrite(file->TargetPath(), file->Why(), file->HadOldFile());
             break;
         }
         ++committed;

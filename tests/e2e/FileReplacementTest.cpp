@@ -2,11 +2,17 @@
 // takes can be written, links lead to the file that is replaced, and what
 // belongs to the old file (mode, owner, group) stays with it.
 
+#include "FileReplacer.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -144,5 +150,105 @@ TEST(FileReplacementTest, ModeOwnerAndGroupAreKept) {
     EXPECT_TRUE(run.Read("app.bin") == OldImage(0x10) + "\xA1\xA2") << "the files were replaced";
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// Why an output could not be written, in the words of --diagnostics: each
+// cause of a failed write, with "the old file is kept" only where there was
+// one. The classic message stays "Error 018: Cannot write 'PATH'".
+struct TWhyCase {
+    const char* Name;
+    // Prepares the run's directory and gives the image's path in it and the
+    // text after "cannot be written: "; `options` may be set for the run.
+    std::function<std::pair<std::string, std::string>(const TToolRun&, testsupport::TRunOptions&)> Setup;
+};
+
+void PrintTo(const TWhyCase& c, std::ostream* os) { *os << c.Name; }
+
+class WhyNotWrittenTest : public testing::TestWithParam<TWhyCase> {};
+
+TEST_P(WhyNotWrittenTest, SaysWhy) {
+    TToolRun run;
+    run.Write("app.src", kSource);
+    testsupport::TRunOptions options;
+    const auto [image, why] = GetParam().Setup(run, options);
+    const auto result = run.Run({"--diagnostics=gnu", "-C", run.ToolDir(), "-o", image, "app.src"}, options);
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Err, testsupport::ConsoleText(run / image + ": error: cannot be written: " + why + " [018]\n"));
+}
+
+std::vector<TWhyCase> WhyCases() {
+    std::vector<TWhyCase> cases = {
+        {"MissingDirectory",
+         [](const TToolRun& run, testsupport::TRunOptions&) {
+             return std::make_pair(std::string("nodir/i.bin"),
+                                   "the directory '" + (run / "nodir/") + "' does not exist");
+         }},
+        {"NotARegularFile",
+         [](const TToolRun& run, testsupport::TRunOptions&) {
+             stdfs::create_directory(run / "i.bin");
+             return std::make_pair(std::string("i.bin"),
+                                   std::string("it is not a regular file (a directory, FIFO or device), which is "
+                                               "left alone"));
+         }},
+        {"ReadOnlyFile",
+         [](const TToolRun& run, testsupport::TRunOptions&) {
+             run.Write("i.bin", "old");
+             testsupport::SetWritable(run / "i.bin", false);
+             return std::make_pair(std::string("i.bin"),
+                                   std::string("the file is read-only; the old file is kept as it was"));
+         }},
+    };
+#ifndef _WIN32
+    cases.push_back({"ReadOnlyDirectory", [](const TToolRun& run, testsupport::TRunOptions&) {
+                         stdfs::create_directory(run / "ro");
+                         ::chmod((run / "ro").c_str(), 0555);
+                         return std::make_pair(std::string("ro/i.bin"),
+                                               "the directory '" + (run / "ro/") + "' is read-only");
+                     }});
+    cases.push_back({"LargerThanTheProcessMayWrite", [](const TToolRun& run, testsupport::TRunOptions& options) {
+                         // An image of 0x7002 bytes beyond a limit that the header and the
+                         // messages stay below.
+                         run.Write("app.src", "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n"
+                                              "\tDW\t07000H\n\tDB\t042H\n\tDW\tg_abTab\n\tDB\t0A1H,0A2H\n");
+                         run.Write("i.bin", "old");
+                         options.FileSizeLimit = 4096;
+                         return std::make_pair(std::string("i.bin"),
+                                               std::string("the file would be larger than the process may write; "
+                                                           "the old file is kept as it was"));
+                     }});
+    cases.push_back({"LoopOfLinks", [](const TToolRun& run, testsupport::TRunOptions&) {
+                         stdfs::create_symlink("i.bin", run / "i.bin");
+                         return std::make_pair(std::string("i.bin"),
+                                               std::string("its symbolic links form a loop, or more than 40 follow "
+                                                           "one another"));
+                     }});
+    if (::geteuid() == 0) {
+        // Root passes over permissions: the run is made another user's.
+        cases.push_back({"NoPermission", [](const TToolRun& run, testsupport::TRunOptions& options) {
+                             stdfs::create_directory(run / "theirs");
+                             ::chmod((run / "theirs").c_str(), 0755);
+                             ::chmod(run.ToolDir().c_str(), 0777);  // the header may be written
+                             options.UserId = 65534;
+                             options.GroupId = 65534;
+                             return std::make_pair(std::string("theirs/i.bin"), std::string("no permission"));
+                         }});
+    }
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, WhyNotWrittenTest, testing::ValuesIn(WhyCases()),
+                         [](const testing::TestParamInfo<TWhyCase>& info) { return std::string(info.param.Name); });
+
+TEST(WhyNotWrittenTest, TheCommonCausesInPlainWords) {
+    EXPECT_EQ(WhyOf(ENOSPC), "no space left on the device");
+    EXPECT_EQ(WhyOf(EACCES), "no permission");
+    EXPECT_EQ(WhyOf(EROFS), "the file system is read-only");
+    EXPECT_EQ(WhyOf(0), "the system gave no reason");
+    EXPECT_EQ(WhyOf(EIO), std::strerror(EIO)) << "every other one as the system words it";
+}
 
 }  // namespace

@@ -3,9 +3,17 @@
 
 #include "DiskFlush.h"
 
+#include <cerrno>
+
 namespace diskflush {
 
-bool FlushFile(int) { return false; }
-bool FlushFileSystem(int) { return false; }
+bool FlushFile(int) {
+    errno = EIO;
+    return false;
+}
+bool FlushFileSystem(int) {
+    errno = EIO;
+    return false;
+}
 
 }  // namespace diskflush

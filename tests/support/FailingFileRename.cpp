@@ -4,6 +4,7 @@
 
 #include "FileRename.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace filerename {
@@ -11,7 +12,10 @@ namespace filerename {
 bool RenameOver(const std::string& from, const std::string& to) {
     const std::string::size_type last = to.find_last_of("/\\");
     const std::string name = last == std::string::npos ? to : to.substr(last + 1);
-    if (name.find("no-rename") != std::string::npos) return false;
+    if (name.find("no-rename") != std::string::npos) {
+        errno = EIO;
+        return false;
+    }
 #ifdef _WIN32
     std::remove(to.c_str());  // the C runtime's rename does not replace
 #endif

@@ -182,7 +182,7 @@ std::vector<TCase> Cases() {
         {"a NUL inside a line", kStart + "\tDB\t044H\n\tDW\tg_ab" + std::string(1, '\0') + "\tDB\t09H\n\tDB\t01H\n\tDB\tZZZ\n",
          badByteAt8},
         {"a token that is no printable ASCII", kStart + "\tDB\t041H\n\tDW\tg_ab\n\tDB\tZ\xA3\\Z\n",
-         ErrorThenNotes({{9, "SRC", 7, 5, kByteValue + std::string("'Z\\xA3\\\\Z'")},
+         ErrorThenNotes({{9, "SRC", 7, 5, kByteValue + std::string("'Z\\xA3\\Z'")},
                          {6, "SRC", 7, 5, "array 'g_ab' declares 1 bytes, its byte value after 0 cannot be read"},
                          {20, "SRC", 7, 5, "array 'g_ab' is refused: its values cannot be read"}})},
         {"an array beyond the image: the line of its name", kStart + "\tDB\t041H\n\tDW\tg_a\n\tDB\t01H\n\tDB\t043H\n\n\tDW\tg_ab\n\tDB\t01H,02H,03H\n",
@@ -192,7 +192,8 @@ std::vector<TCase> Cases() {
              return std::shared_ptr<void>();
          }},
         {"no source: the file alone", "", {{16, "SRC", 0, 0, "source file not found"}}},
-        {"an image that cannot be written", kStart, {{18, "missing/app.bin", 0, 0, "cannot be written; the old file is kept as it was"}},
+        {"an image in a missing directory", kStart,
+         {{18, "missing/app.bin", 0, 0, "cannot be written: the directory 'MISSING' does not exist"}},
          nullptr, {"app.src", "missing/app.bin"}},
         {"an image that is locked", kStart,
          {{21, "IMAGE", 0, 0, "cannot be locked: another run held the lock for 60 seconds, or the file system has no locks"}},
@@ -251,7 +252,8 @@ TEST(DiagnosticsTest, EveryMessagePointsAtItsFileAndLineInBothStyles) {
             for (const TExpected& message : test.Messages) {
                 std::string text = message.Text;
                 for (const auto& [name, file] : {std::pair<std::string, std::string>{"'OTHER'", "other.src"},
-                                                 std::pair<std::string, std::string>{"'SRC'", "app.src"}}) {
+                                                 std::pair<std::string, std::string>{"'SRC'", "app.src"},
+                                                 std::pair<std::string, std::string>{"'MISSING'", "missing/"}}) {
                     const size_t at = text.find(name);
                     if (at != std::string::npos) text.replace(at, name.size(), Quoted(dir / file));
                 }
@@ -319,7 +321,7 @@ TEST(DiagnosticsTest, TheFormsOfBothStyles) {
         EXPECT_EQ(DiagnosticLine(TDiagnosticStyle::Gnu, c.Diagnostic), c.Gnu);
         EXPECT_EQ(DiagnosticLine(TDiagnosticStyle::Msvc, c.Diagnostic), c.Msvc);
     }
-    EXPECT_EQ(Escaped(std::string("a\\b\t\x7F\x80\xFF ~", 9)), "a\\\\b\\x09\\x7F\\x80\\xFF ~");
+    EXPECT_EQ(Escaped(std::string("a\\b\t\x7F\x80\xFF ~", 9)), "a\\b\\x09\\x7F\\x80\\xFF ~");
     // FILE shows only the bytes below 0x20 as \xNN, so that a message stays
     // one line; a backslash (the Windows separator) and bytes from 0x7F stay.
     const TDiagnostic oddFile = Make(16, std::string("o\nb\x1F\\j\x7F\xE9.src", 12), 0, 0, "source file not found");
