@@ -1,28 +1,42 @@
-# Runs decodesrc on the bundled example module, the way a firmware build
-# does: the tool copied beside the module source, one call per module.
-#   -DEXE=<built decodesrc> -DEXAMPLE=<module source> -DDIR=<demo directory>
+# Shows the main job: a link run of the example firmware's four modules, as
+# a firmware build runs it after the compiler has written their assembly
+# sources into its object directory. Prints the map, the used bytes of the
+# image and one header.
+#   -DEXE=<built decodesrc> -DEXAMPLES=<examples/build> -DDIR=<demo directory>
 #   -DEMULATOR=<optional runner, such as wine>
-get_filename_component(exe_name "${EXE}" NAME)
+set(modules main tables uart calib)
 file(REMOVE_RECURSE "${DIR}")
-file(MAKE_DIRECTORY "${DIR}")
-file(COPY "${EXE}" DESTINATION "${DIR}")
-file(COPY "${EXAMPLE}" DESTINATION "${DIR}")
-get_filename_component(source_name "${EXAMPLE}" NAME)
-get_filename_component(base_name "${EXAMPLE}" NAME_WE)
+file(MAKE_DIRECTORY "${DIR}/obj")
+set(sources)
+foreach(module ${modules})
+  file(COPY "${EXAMPLES}/${module}.src" DESTINATION "${DIR}/obj")
+  list(APPEND sources ${module}.src)
+endforeach()
 
+message("decodesrc -C obj -o image.bin --map image.map ${sources}")
 execute_process(
-  COMMAND ${EMULATOR} "${DIR}/${exe_name}" "${source_name}" "${base_name}.bin"
+  COMMAND ${EMULATOR} "${EXE}" -C obj -o image.bin --map image.map ${sources}
   WORKING_DIRECTORY "${DIR}"
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "decodesrc exited with status ${status}")
 endif()
 
-file(SIZE "${DIR}/${base_name}.bin" image_size)
-file(READ "${DIR}/${base_name}.bin" image_hex HEX)
-string(REGEX REPLACE "(..)" "\\1 " image_hex "${image_hex}")
+# The bytes of a range of the image, as hex pairs after its address.
+function(show_bytes label from count)
+  file(READ "${DIR}/obj/image.bin" bytes OFFSET ${from} LIMIT ${count} HEX)
+  string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
+  message("  ${label}: ${bytes}")
+endfunction()
+
 message("")
-message("Image  ${DIR}/${base_name}.bin (${image_size} bytes):")
-message("  ${image_hex}")
-message("Header ${DIR}/${base_name}.h:")
-execute_process(COMMAND ${CMAKE_COMMAND} -E cat "${DIR}/${base_name}.h")
+message("Map ${DIR}/obj/image.map:")
+execute_process(COMMAND ${CMAKE_COMMAND} -E cat "${DIR}/obj/image.map")
+file(SIZE "${DIR}/obj/image.bin" image_size)
+message("")
+message("Image ${DIR}/obj/image.bin (${image_size} bytes, 0xFF where the map says free):")
+show_bytes(0x0000 0 43)
+show_bytes(0x7F00 32512 4)
+message("")
+message("Header ${DIR}/obj/tables.h, for the C files that use its tables:")
+execute_process(COMMAND ${CMAKE_COMMAND} -E cat "${DIR}/obj/tables.h")
