@@ -88,9 +88,12 @@ std::FILE* OpenForReading(const std::string& path, long long* length) {
     if (length) *length = static_cast<long long>(info.st_size);
     return ::_wfopen(WidePath(path).c_str(), L"rb");
 #else
-    // Opened without blocking, so that a FIFO put in the file's place after
-    // any earlier look is not waited for; the node is checked on the open
-    // file itself. (Reads of a regular file do not heed O_NONBLOCK.)
+    // What stat calls no regular file is never opened: opening a FIFO would
+    // release a writer waiting on it. A node swapped in after that look is
+    // not waited for either (O_NONBLOCK), and the open file itself is
+    // checked. (Reads of a regular file do not heed O_NONBLOCK.)
+    TStat before;
+    if (!Stat(path, before) || !IsRegular(before)) return nullptr;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat info;

@@ -37,9 +37,10 @@ bool IsReadOnly(const std::string& path);
 bool IsReadOnlyDirectory(const std::string& path);
 
 // Opens the regular file at `path` for reading its bytes as stored; nullptr
-// when it cannot be opened or is no regular file. A FIFO or device is never
-// waited for: on POSIX it is opened without blocking and closed at once.
-// `length`, when given, receives the file's length.
+// when it cannot be opened or is no regular file. What is no regular file
+// by its links followed (a FIFO, a device) is never opened, and a node
+// swapped in between is not waited for. `length`, when given, receives the
+// file's length.
 std::FILE* OpenForReading(const std::string& path, long long* length = nullptr);
 
 // Opens whatever file stands at `path` for reading to its end (a pipe or

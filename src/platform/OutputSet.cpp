@@ -71,10 +71,10 @@ bool TOutputSet::Write(const std::string& target, const TOutputBytes& content) {
     // file) is left alone.
     std::string resolved;
     const bool resolvedAll = fs::ResolveLinks(target, resolved);
-    // A regular file that holds the bytes is opened and compared (opening
-    // it tells that it is one); anything else is looked at, never opened.
-    if (resolvedAll && Holds(resolved, content)) return true;
+    // Only a regular file is opened, to compare its bytes; anything else is
+    // looked at, never opened.
     const fs::TFileKind kind = resolvedAll ? fs::KindOf(resolved) : fs::TFileKind::Other;
+    if (kind == fs::TFileKind::Regular && Holds(resolved, content)) return true;
     if (resolvedAll && kind == fs::TFileKind::Other) {
         console::ReportCannotWrite(target, "it is not a regular file (a directory, FIFO or device), which is left alone",
                                    false);

@@ -165,6 +165,30 @@ TEST(FileKindsTest, ABaseThatIsNoRegularFileIsUnreadableAndCountsNoBytes) {
     }
 }
 
+// --base IMAGE that is no regular file: the base is unreadable as any other
+// (Error 017 after the image's Create line): nothing placed, the image left
+// alone without Error 018, the HEX not written, the map without a base.
+TEST(FileKindsTest, TheImageAsBaseThatIsNoRegularFileIsUnreadable) {
+    for (const TNodeKind& kind : NodeKinds()) {
+        SCOPED_TRACE(kind.Name);
+        TToolRun run;
+        run.Write("a.src", Module("07FFFH", "g_a", "1H,2H"));
+        kind.Make(run / "i.bin");
+#ifndef _WIN32
+        TFifoGuard guard(run / "i.bin");
+#endif
+        const auto result = run.RunInToolDir(
+            {"--no-strict", "-o", "i.bin", "--base", "i.bin", "--map", "i.map", "--hex", "i.hex", "a.src"});
+        std::string expected = testsupport::kBanner + ("Decode " + (run / "a.src") + "...\nCreate " + (run / "i.bin") +
+                                                       "...\nError 017: Cannot open '" + (run / "i.bin") + "'\n");
+        for (const char* name : {"a.h", "i.map", "i.hex"}) expected += "Create " + (run / name) + "...\n";
+        EXPECT_EQ(result.Out, ConsoleText(expected + "Done\n" + testsupport::kRule));
+        EXPECT_TRUE(kind.Still(run / "i.bin"));
+        EXPECT_FALSE(stdfs::exists(run / "i.hex"));
+        EXPECT_NE(run.Read("i.map").find("0x7FFF  0x8001  0x0002    g_a\r\n"), std::string::npos) << run.Read("i.map");
+    }
+}
+
 #ifndef _WIN32
 TEST(FileKindsTest, ALinkToADeviceIsNotReplaced) {
     // The "ln -s /dev/zero z.bin", with a device node of the test's
@@ -203,6 +227,78 @@ TEST(FileKindsTest, ASourceListMayBeAFifoAndAStreamOfNulsEndsAtOnce) {
     EXPECT_EQ(zeros.ExitCode, 2);
     EXPECT_EQ(zeros.Err, "decodesrc: line 1 of '/dev/zero' holds a NUL byte\n"
                          "Try 'decodesrc --help' for more information.\n");
+}
+#endif
+
+#ifndef _WIN32
+// A writer that waits on a FIFO until something opens it for reading; the
+// tool must never be that something.
+class TBlockedWriter {
+public:
+    explicit TBlockedWriter(std::string path) : Path(std::move(path)) {
+        Writer = std::thread([this] {
+            const int fd = ::open(Path.c_str(), O_WRONLY);
+            Released = true;
+            if (fd >= 0) ::close(fd);
+        });
+    }
+    // Whether the writer was let go by now.
+    bool WasReleased() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return Released;
+    }
+    ~TBlockedWriter() {
+        const int fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK);
+        Writer.join();
+        if (fd >= 0) ::close(fd);
+    }
+
+private:
+    std::string Path;
+    std::atomic<bool> Released{false};
+    std::thread Writer;
+};
+
+// A FIFO in every role but a source list: a writer blocked on it stays
+// blocked through the whole run, since nothing opens it.
+TEST(FileKindsTest, AFifoIsNeverOpened) {
+    const struct {
+        const char* Fifo;  // made a FIFO, or a link to one ("->" before it)
+        std::vector<std::string> Arguments;
+    } cases[] = {
+        {"a.src", {"-o", "i.bin", "a.src"}},
+        {"a.src", {"--diagnostics=gnu", "a.src", "i.bin"}},
+        {"a.h", {"-o", "i.bin", "a.src"}},
+        {"a.h", {"a.src", "i.bin"}},
+        {"->a.h", {"--no-strict", "-o", "i.bin", "a.src"}},
+        {"i.map", {"--no-strict", "-o", "i.bin", "--map", "i.map", "a.src"}},
+        {"i.map", {"--map", "i.map", "a.src", "i.bin"}},
+        {"i.hex", {"--no-strict", "-o", "i.bin", "--hex", "i.hex", "a.src"}},
+        {"i.bin", {"--no-strict", "-o", "i.bin", "a.src"}},
+        {"i.bin", {"--hex", "i.hex", "a.src", "i.bin"}},
+        {"b.bin", {"--no-strict", "-o", "i.bin", "--base", "b.bin", "a.src"}},
+        {"i.bin", {"--no-strict", "-o", "i.bin", "--base", "i.bin", "--hex", "i.hex", "a.src"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Fifo) + " in " + testing::PrintToString(c.Arguments));
+        TToolRun run;
+        run.Write("a.src", Module("0FFFFH", "g_a", "1H,2H"));
+        std::string fifo = c.Fifo;
+        if (fifo.compare(0, 2, "->") == 0) {
+            fifo = fifo.substr(2);
+            ASSERT_EQ(::mkfifo((run / "node").c_str(), 0666), 0);
+            stdfs::create_symlink(run / "node", run / fifo);
+            fifo = "node";
+        } else {
+            if (fifo == "a.src") stdfs::remove(run / "a.src");
+            ASSERT_EQ(::mkfifo((run / fifo).c_str(), 0666), 0);
+        }
+        TBlockedWriter writer(run / fifo);
+        const auto result = run.RunInToolDir(c.Arguments);
+        EXPECT_NE(result.ExitCode, -1) << "the run ended";
+        EXPECT_FALSE(writer.WasReleased());
+        EXPECT_TRUE(stdfs::is_fifo(run / fifo));
+    }
 }
 #endif
 
