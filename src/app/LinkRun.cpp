@@ -127,7 +127,7 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
     // Unlocked, another run may be writing the image: it is left alone, and
     // the layout is reported all the same.
     TOutputBytes image;
-    const bool placed = WriteBinary(views, placement, job.ImagePath, job.BasePath, locked, outputs, image);
+    const bool placed = WriteBinary(views, placement, job.ImagePath, job.BasePath, !job.Link, locked, outputs, image);
     if (!outputs.IsDeferred()) lock.Release();
     for (size_t m = 0; m < modules.size(); ++m) {
         if (progress) console::Print("Create %s...\n", job.Modules[m].HeaderPath.c_str());

@@ -43,15 +43,17 @@ TDiagnostic NoteAt(const TDecodeSrc& module, const TSourcePlace& place, std::str
 }  // namespace
 
 bool WriteBinary(const std::vector<const TDecodeSrc*>& modules, const TPlacement& placement,
-                 const std::string& imagePath, const std::string& basePath, bool mayWrite, TOutputSet& outputs,
-                 TOutputBytes& image) {
+                 const std::string& imagePath, const std::string& basePath, bool baseIsOldImage, bool mayWrite,
+                 TOutputSet& outputs, TOutputBytes& image) {
     std::string buffer(kImageSize, '\xFF');
     size_t loaded = 0;
-    // Unlocked, another run may be writing the base: it is not read. An old
-    // image (the base of the two-argument run, or --base IMAGE) that is no
-    // regular file carries no bytes; as a target it gives Error 018 below.
-    fs::TFileKind baseKind = mayWrite && !basePath.empty() ? fs::KindOf(basePath) : fs::TFileKind::Missing;
-    if (baseKind == fs::TFileKind::Other && basePath == imagePath) baseKind = fs::TFileKind::Missing;
+    // The old image of the two-argument run is its base: unlocked, another
+    // run may be writing it, so it is not read, and one that is no regular
+    // file carries no bytes (as a target it gives Error 018 below). A link
+    // run's base is an input like its sources, read in either case.
+    fs::TFileKind baseKind = basePath.empty() || (baseIsOldImage && !mayWrite) ? fs::TFileKind::Missing
+                                                                                : fs::KindOf(basePath);
+    if (baseKind == fs::TFileKind::Other && baseIsOldImage) baseKind = fs::TFileKind::Missing;
     if (baseKind == fs::TFileKind::Other ||
         (baseKind == fs::TFileKind::Regular &&
          !LoadBase(basePath, reinterpret_cast<unsigned char*>(&buffer[0]), buffer.size(), loaded))) {

@@ -21,11 +21,13 @@ struct TOutputBytes;
 // not fit and Error 022 for each earlier array it overlaps, then writes the
 // image into `outputs`. A base that exists but cannot be read, or is no
 // regular file, gives Error 017: then nothing is placed and the image is not
-// written. `basePath` may be empty (no base). Without `mayWrite` (the image's
-// lock was not taken) the base is not read and the image not written, and
-// the layout's messages are printed all the same. False when the arrays
-// were not placed. `image` receives the image's bytes when they are known:
-// the arrays were placed and the base was read.
+// written. `basePath` may be empty (no base). `baseIsOldImage`: the base is
+// the image itself (the two-argument run), which carries no bytes when it is
+// no regular file. Without `mayWrite` (the image's lock was not taken) the
+// image is not written and an old image as base is not read; the layout's
+// messages are printed all the same. False when the arrays were not placed.
+// `image` receives the image's bytes when they are known: the arrays were
+// placed and the base was read.
 bool WriteBinary(const std::vector<const TDecodeSrc*>& modules, const TPlacement& placement,
-                 const std::string& imagePath, const std::string& basePath, bool mayWrite, TOutputSet& outputs,
-                 TOutputBytes& image);
+                 const std::string& imagePath, const std::string& basePath, bool baseIsOldImage, bool mayWrite,
+                 TOutputSet& outputs, TOutputBytes& image);

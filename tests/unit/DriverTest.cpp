@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+
 namespace {
 
 using testsupport::TTempDir;
@@ -89,6 +92,45 @@ TEST(DriverTest, AHeldLockHidesNoneOfTheLayoutsErrors) {
             EXPECT_NE(map.find("0x0011  0x0012  0x0001    g_b\r\n"), std::string::npos) << map;
             EXPECT_EQ(testsupport::ListDir(dir.Path()), "a.h\na.src\nb.h\nb.src\nc.h\nc.src\ni.bin\ni.map\n");
         }
+    }
+}
+
+// A link run's base is an input: without the lock its faults are still
+// said (Error 017 after Error 021), and nothing is placed.
+TEST(DriverTest, AHeldLockStillReportsABaseThatCannotBeRead) {
+    const std::string start = "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t";
+    for (const bool unreadable : {false, true}) {
+        if (unreadable && !testsupport::TUnreadableFile::Possible()) continue;
+        SCOPED_TRACE(unreadable ? "an unreadable base" : "a directory as base");
+        TTempDir dir;
+        testsupport::WriteFile(dir / "a.src", start + "07FFFH\n\tDB\t042H\n\tDW\tg_a\n\tDB\t1H,2H\n");
+        if (unreadable) {
+            testsupport::WriteFile(dir / "b.bin", "base");
+        } else {
+            std::filesystem::create_directory(dir / "b.bin");
+        }
+        testsupport::TConsoleCapture console;
+        {
+            std::unique_ptr<testsupport::TUnreadableFile> locked;
+            if (unreadable) locked = std::make_unique<testsupport::TUnreadableFile>(dir / "b.bin");
+            THeldLock other(dir / "i.bin");
+            ASSERT_TRUE(other.Held);
+            TRunLimits limits;
+            limits.LockTimeout = std::chrono::milliseconds(100);
+            EXPECT_EQ(RunDecodesrc(dir / "decodesrc",
+                                   {"--no-strict", "-C", dir.Path(), "-o", "i.bin", "--base", "b.bin", "--map",
+                                    "i.map", "a.src"},
+                                   limits),
+                      0);
+        }
+        EXPECT_EQ(console.Text(), testsupport::kBanner + ("Error 021: Cannot lock '" + (dir / "i.bin") +
+                                                          "'\nDecode " + (dir / "a.src") + "...\nCreate " +
+                                                          (dir / "i.bin") + "...\nError 017: Cannot open '" +
+                                                          (dir / "b.bin") + "'\nCreate " + (dir / "a.h") +
+                                                          "...\nCreate " + (dir / "i.map") + "...\nDone\n") +
+                                      testsupport::kRule)
+            << "nothing placed: no Error 019";
+        EXPECT_FALSE(std::filesystem::exists(dir / "i.bin"));
     }
 }
 

@@ -56,7 +56,7 @@ struct TImageRun {
         testsupport::TConsoleCapture capture;
         TOutputSet outputs(false);
         TOutputBytes image;
-        const bool placed = WriteBinary(views, PlaceModules(layouts, baseLength), Dir / "i.bin", base, true, outputs, image);
+        const bool placed = WriteBinary(views, PlaceModules(layouts, baseLength), Dir / "i.bin", base, false, true, outputs, image);
         Console = capture.Text();
         return placed;
     }
@@ -124,7 +124,7 @@ TEST(WriteBinaryTest, BaseThatCannotBeReadGivesNoImage) {
         layout.ArraySizes = {2};
         TOutputBytes bytes;
         testsupport::TNoFreeDescriptors noFiles;
-        EXPECT_FALSE(WriteBinary(views, PlaceModules({layout}, 9), image, image, true, outputs, bytes));
+        EXPECT_FALSE(WriteBinary(views, PlaceModules({layout}, 9), image, image, true, true, outputs, bytes));
         console = capture.Text();
     }
     EXPECT_EQ(console, "Error 017: Cannot open '" + image + "'\n") << "no Error 019 either";
