@@ -1,5 +1,6 @@
 #include "LinkRun.h"
 
+#include "BaseImage.h"
 #include "BinaryImageWriter.h"
 #include "Console.h"
 #include "CrLf.h"
@@ -8,12 +9,11 @@
 #include "ImageLock.h"
 #include "ImageMap.h"
 #include "IntelHex.h"
+#include "LayoutChecks.h"
 #include "OutputSet.h"
 #include "Placement.h"
 
 #include <memory>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -34,36 +34,6 @@ std::unique_ptr<TDecodeSrc> DecodeModule(const TModuleFiles& files, int startAdd
     module->Decode();  // failures are reported by its messages; the module then holds what was decoded
     module->ResolveDeclarations();
     return module;
-}
-
-// Error 024 for every array that has the name of an earlier array of the
-// run (modules in command order, each in table order): the C compiler would
-// later meet two declarations of one name.
-void ReportSharedNames(const std::vector<std::unique_ptr<TDecodeSrc>>& modules) {
-    struct TFirst {
-        const TDecodeSrc* Module;
-        const TDecodeSrcArray* Array;
-    };
-    std::unordered_map<std::string_view, TFirst> first;
-    for (const auto& module : modules) {
-        for (int i = 0; i < module->Arrays.Count(); ++i) {
-            const TDecodeSrcArray* array = module->Arrays.Get(i);
-            const auto [found, isFirst] = first.emplace(array->Name, TFirst{module.get(), array});
-            if (isFirst) continue;
-            const TDecodeSrc& earlier = *found->second.Module;
-            TDiagnostic error;
-            error.Number = 24;
-            error.Text = "array " + Quoted(array->Name) + " has the name of an array of " + Quoted(earlier.SrcFileName);
-            console::Report(console::AtPlace(std::move(error), module->SrcFileName, array->NamePlace),
-                            "Error 024: Array '%s' of '%s' has the name of an array of '%s'\n", array->Name.c_str(),
-                            module->SrcFileName.c_str(), earlier.SrcFileName.c_str());
-            TDiagnostic note;
-            note.Text = "the first array named " + Quoted(array->Name);
-            note.Note = true;
-            note.Numbered = false;
-            console::Note(console::AtPlace(std::move(note), earlier.SrcFileName, found->second.Array->NamePlace));
-        }
-    }
 }
 
 TPlacement Place(const std::vector<std::unique_ptr<TDecodeSrc>>& modules, uint32_t baseLength) {
@@ -112,23 +82,33 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
         // image may be its own source, which the header then reads.
         modules.push_back(DecodeModule(files, decodeAt, job.Link));
     }
-    if (job.Link) ReportSharedNames(modules);
-    const TPlacement placement = Place(modules, static_cast<uint32_t>(baseLength));
     std::vector<const TDecodeSrc*> views;
-    for (size_t m = 0; m < modules.size(); ++m) {
-        modules[m]->MoveTo(static_cast<int>(placement.ModuleAddresses[m]));
-        views.push_back(modules[m].get());
-    }
+    for (const auto& module : modules) views.push_back(module.get());
+    if (job.Link) ReportSharedNames(views);
+    const TPlacement placement = Place(modules, static_cast<uint32_t>(baseLength));
+    for (size_t m = 0; m < modules.size(); ++m) modules[m]->MoveTo(static_cast<int>(placement.ModuleAddresses[m]));
 
     // Under --strict every output is prepared first and written only when
     // the run printed no numbered error.
     TOutputSet outputs(job.Strict);
     if (progress) console::Print("Create %s...\n", job.ImagePath.c_str());
-    // Unlocked, another run may be writing the image: it is left alone, and
+    // The base's bytes, read once. Unlocked, another run may be writing the
+    // two-argument run's image: it is not read, and the image is left alone;
     // the layout is reported all the same.
+    const TBaseImage base = LoadImage(job.BasePath, !job.Link, locked);
+    if (!base.Known) {
+        // Its bytes could not be carried over, so no image is made from it.
+        console::Report(AboutFile(17, job.BasePath, "cannot be opened for reading, so no array is placed"),
+                        "Error 017: Cannot open '%s'\n", job.BasePath.c_str());
+    }
+    const bool placed = base.Known;
     TOutputBytes image;
-    const bool placed = WriteBinary(views, placement, job.ImagePath, job.BasePath, !job.Link, locked, outputs, image);
-    if (!outputs.IsDeferred()) lock.Release();
+    std::string imageHeldAt;  // the file that holds the image's bytes once written
+    if (placed) {
+        ReportPlacement(views, placement);
+        image = WriteBinary(views, placement, base.Head, base.Path);
+        if (locked) outputs.Write(job.ImagePath, image, &imageHeldAt);
+    }
     for (size_t m = 0; m < modules.size(); ++m) {
         if (progress) console::Print("Create %s...\n", job.Modules[m].HeaderPath.c_str());
         modules[m]->WriteHeader(job.Modules[m].HeaderPath, outputs);
@@ -141,12 +121,13 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
     }
     if (!job.HexPath.empty()) {
         if (progress) console::Print("Create %s...\n", job.HexPath.c_str());
-        // Only an image whose bytes are known (placed, from a base that
-        // was read) has a HEX; one that could not be written has.
-        std::string bytes;
-        if (placed && locked && AllBytes(image, bytes)) {
-            outputs.Write(job.HexPath,
-                          IntelHexText(bytes, CoveredAddresses(placement, static_cast<uint64_t>(baseLength))));
+        // Only an image whose bytes are known (placed, from a base that was
+        // read) has a HEX, made from the bytes the image was written with;
+        // one that could not be written (Error 018) has one too.
+        if (placed && locked) {
+            TOutputBytes hex = IntelHexOf(image, CoveredAddresses(placement, static_cast<uint64_t>(baseLength)));
+            if (!hex.TailFile.empty() && !imageHeldAt.empty()) hex.TailFile = imageHeldAt;
+            outputs.Write(job.HexPath, hex);
         }
     }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -34,36 +35,49 @@ void AppendRecord(std::string& out, unsigned type, unsigned address, const unsig
 
 }  // namespace
 
-std::string IntelHexText(const std::string& image, const std::vector<bool>& covered) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(image.data());
-    const uint64_t length = image.size();
-    auto isCovered = [&](uint64_t address) { return address >= kImageSize || covered[address]; };
-    std::string out;
-    uint64_t segment = 0;  // the upper 16 bits the records stand in
-    for (uint64_t at = 0; at < length;) {
-        if (!isCovered(at)) {
-            ++at;
+TIntelHexEncoder::TIntelHexEncoder(std::vector<bool> covered) : Covered(std::move(covered)) {}
+
+void TIntelHexEncoder::Flush(std::string& out) {
+    if (RecordCount == 0) return;
+    if (RecordStart / kSegment != Segment) {
+        Segment = RecordStart / kSegment;
+        const unsigned char upper[2] = {static_cast<unsigned char>(Segment >> 8),
+                                        static_cast<unsigned char>(Segment & 0xFF)};
+        AppendRecord(out, 0x04, 0, upper, 2);
+    }
+    AppendRecord(out, 0x00, static_cast<unsigned>(RecordStart & 0xFFFF), Record, RecordCount);
+    RecordCount = 0;
+}
+
+void TIntelHexEncoder::Add(const unsigned char* data, size_t size, std::string& out) {
+    for (size_t i = 0; i < size; ++i, ++Address) {
+        if (Address < kImageSize && (Address >= Covered.size() || !Covered[Address])) {
+            Flush(out);  // free space ends the run
             continue;
         }
-        uint64_t end = at;
-        while (end < length && isCovered(end)) ++end;
-        // The run, piece by piece within its 64 KiB segments.
-        for (uint64_t piece = at; piece < end;) {
-            const uint64_t pieceEnd = std::min(end, (piece / kSegment + 1) * kSegment);
-            if (piece / kSegment != segment) {
-                segment = piece / kSegment;
-                const unsigned char upper[2] = {static_cast<unsigned char>(segment >> 8),
-                                                static_cast<unsigned char>(segment & 0xFF)};
-                AppendRecord(out, 0x04, 0, upper, 2);
-            }
-            for (uint64_t record = piece; record < pieceEnd; record += kRecordBytes) {
-                const size_t count = static_cast<size_t>(std::min(kRecordBytes, pieceEnd - record));
-                AppendRecord(out, 0x00, static_cast<unsigned>(record & 0xFFFF), bytes + record, count);
-            }
-            piece = pieceEnd;
-        }
-        at = end;
+        // A record holds 16 bytes at most and never crosses a 64 KiB segment.
+        if (RecordCount == sizeof Record || (RecordCount > 0 && Address % kSegment == 0)) Flush(out);
+        if (RecordCount == 0) RecordStart = Address;
+        Record[RecordCount++] = data[i];
     }
+}
+
+void TIntelHexEncoder::Finish(std::string& out) {
+    Flush(out);
     AppendRecord(out, 0x01, 0, nullptr, 0);
+}
+
+std::string IntelHexText(const std::string& image, const std::vector<bool>& covered) {
+    TIntelHexEncoder encoder(covered);
+    std::string out;
+    encoder.Add(reinterpret_cast<const unsigned char*>(image.data()), image.size(), out);
+    encoder.Finish(out);
     return out;
+}
+
+TOutputBytes IntelHexOf(const TOutputBytes& image, std::vector<bool> covered) {
+    TOutputBytes hex = image;
+    hex.AsIntelHex = true;
+    hex.Covered = std::move(covered);
+    return hex;
 }

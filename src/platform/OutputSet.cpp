@@ -2,6 +2,7 @@
 
 #include "Console.h"
 #include "FileSystem.h"
+#include "IntelHex.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,47 +26,55 @@ bool ReadTail(const std::string& path, long long offset, TTake take) {
     }
 }
 
-// True when the regular file at `path` holds exactly `content`. Without a
-// tail, a file of another length is not read at all.
+// Hands the bytes of `content` to `take`, in chunks, in order; false when
+// its tail cannot be read or `take` refuses a chunk.
+template <typename TTake>
+bool EachChunk(const TOutputBytes& content, TTake take) {
+    if (!content.AsIntelHex) {
+        if (!take(content.Bytes.data(), content.Bytes.size())) return false;
+        return content.TailFile.empty() || ReadTail(content.TailFile, content.TailFrom, take);
+    }
+    TIntelHexEncoder encoder(content.Covered);
+    std::string text;
+    encoder.Add(reinterpret_cast<const unsigned char*>(content.Bytes.data()), content.Bytes.size(), text);
+    if (!content.TailFile.empty() && !ReadTail(content.TailFile, content.TailFrom, [&](const char* data, size_t size) {
+            encoder.Add(reinterpret_cast<const unsigned char*>(data), size, text);
+            const bool taken = take(text.data(), text.size());
+            text.clear();
+            return taken;
+        })) {
+        return false;
+    }
+    encoder.Finish(text);
+    return take(text.data(), text.size());
+}
+
+// True when the regular file at `path` holds exactly `content`. Raw bytes
+// without a tail are not read at all from a file of another length.
 bool Holds(const std::string& path, const TOutputBytes& content) {
     long long length = 0;
     fs::TFile file(fs::OpenForReading(path, &length));
-    if (!file || (content.TailFile.empty() && static_cast<unsigned long long>(length) != content.Bytes.size())) {
+    if (!file) return false;
+    if (!content.AsIntelHex && content.TailFile.empty() &&
+        static_cast<unsigned long long>(length) != content.Bytes.size()) {
         return false;
     }
-    std::vector<char> mine(std::max<size_t>(content.Bytes.size(), 64 * 1024));
-    if (std::fread(mine.data(), 1, content.Bytes.size(), file.get()) != content.Bytes.size() ||
-        std::memcmp(mine.data(), content.Bytes.data(), content.Bytes.size()) != 0) {
-        return false;
-    }
-    const bool same = content.TailFile.empty() ||
-                      ReadTail(content.TailFile, content.TailFrom, [&](const char* data, size_t size) {
-                          if (mine.size() < size) mine.resize(size);
-                          return std::fread(mine.data(), 1, size, file.get()) == size &&
-                                 std::memcmp(mine.data(), data, size) == 0;
-                      });
+    std::vector<char> mine;
+    const bool same = EachChunk(content, [&](const char* data, size_t size) {
+        if (mine.size() < size) mine.resize(size);
+        return std::fread(mine.data(), 1, size, file.get()) == size && std::memcmp(mine.data(), data, size) == 0;
+    });
     return same && std::fgetc(file.get()) == EOF && !std::ferror(file.get());
 }
 
 bool Fill(TFileReplacer& file, const TOutputBytes& content) {
-    if (!file.Write(content.Bytes.data(), content.Bytes.size())) return false;
-    return content.TailFile.empty() ||
-           ReadTail(content.TailFile, content.TailFrom, [&file](const char* data, size_t size) {
-               return file.Write(data, size);
-           });
+    return EachChunk(content, [&file](const char* data, size_t size) { return file.Write(data, size); });
 }
 
 }  // namespace
 
-bool AllBytes(const TOutputBytes& content, std::string& bytes) {
-    bytes = content.Bytes;
-    return content.TailFile.empty() || ReadTail(content.TailFile, content.TailFrom, [&bytes](const char* data, size_t size) {
-               bytes.append(data, size);
-               return true;
-           });
-}
-
-bool TOutputSet::Write(const std::string& target, const TOutputBytes& content) {
+bool TOutputSet::Write(const std::string& target, const TOutputBytes& content, std::string* heldAt) {
+    if (heldAt) heldAt->clear();
     // What the target's links lead to decides. A node that is no regular
     // file (a FIFO would block the run, a device would be replaced by a
     // file) is left alone.
@@ -74,7 +83,10 @@ bool TOutputSet::Write(const std::string& target, const TOutputBytes& content) {
     // Only a regular file is opened, to compare its bytes; anything else is
     // looked at, never opened.
     const fs::TFileKind kind = resolvedAll ? fs::KindOf(resolved) : fs::TFileKind::Other;
-    if (kind == fs::TFileKind::Regular && Holds(resolved, content)) return true;
+    if (kind == fs::TFileKind::Regular && Holds(resolved, content)) {
+        if (heldAt) *heldAt = resolved;
+        return true;
+    }
     if (resolvedAll && kind == fs::TFileKind::Other) {
         console::ReportCannotWrite(target, "it is not a regular file (a directory, FIFO or device), which is left alone",
                                    false);
@@ -82,13 +94,14 @@ bool TOutputSet::Write(const std::string& target, const TOutputBytes& content) {
     }
     auto file = std::make_unique<TFileReplacer>(target);
     bool written = false;
-    if (file->Open(NextNumber)) {
-        NextNumber = file->NextNumber();
+    if (file->Open()) {
         if (!Fill(*file, content)) {
             file->Discard();
         } else if (!Deferred) {
             written = file->Commit();
+            if (written && heldAt) *heldAt = file->Replaced;
         } else if (file->Finish(false)) {  // flushed with the others at the commit
+            if (heldAt) *heldAt = file->Temporary;
             Prepared.push_back(std::move(file));
             return true;
         }

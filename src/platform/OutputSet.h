@@ -17,23 +17,11 @@
 #pragma once
 
 #include "FileReplacer.h"
+#include "OutputBytes.h"
 
 #include <memory>
 #include <string>
 #include <vector>
-
-// What an output holds: Bytes, then, when TailFile is not empty, the bytes of
-// that file from offset TailFrom to its end (an image's base beyond what the
-// writer keeps in memory).
-struct TOutputBytes {
-    std::string Bytes;
-    std::string TailFile;
-    long long TailFrom = 0;
-};
-
-// The whole of `content` in `bytes`, its tail read from its file; false when
-// that file cannot be read.
-bool AllBytes(const TOutputBytes& content, std::string& bytes);
 
 class TOutputSet {
 public:
@@ -44,8 +32,10 @@ public:
 
     // Writes `content` as the file at `target` (prepares it, when deferred),
     // unless the target holds it already. False, after Error 018, when the
-    // target may not or cannot be written; it then stays as it was.
-    bool Write(const std::string& target, const TOutputBytes& content);
+    // target may not or cannot be written; it then stays as it was. `heldAt`,
+    // when given, receives the path of a file that holds exactly `content`
+    // until the commit (the target, or the prepared file), or nothing.
+    bool Write(const std::string& target, const TOutputBytes& content, std::string* heldAt = nullptr);
     bool Write(const std::string& target, std::string bytes);
 
     bool IsDeferred() const { return Deferred; }
@@ -62,6 +52,5 @@ public:
 
 private:
     bool Deferred;
-    unsigned NextNumber = 0;
     std::vector<std::unique_ptr<TFileReplacer>> Prepared;
 };

@@ -1,0 +1,99 @@
+#include "LayoutChecks.h"
+
+#include "Console.h"
+#include "Decodesrcarrayunit.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+// A message of the layout about a module's source, at the token at `place`.
+TDiagnostic At(int number, const TDecodeSrc& module, const TSourcePlace& place, std::string text) {
+    TDiagnostic diagnostic;
+    diagnostic.Number = number;
+    diagnostic.Text = std::move(text);
+    return console::AtPlace(std::move(diagnostic), module.SrcFileName, place);
+}
+
+TDiagnostic NoteAt(const TDecodeSrc& module, const TSourcePlace& place, std::string text) {
+    TDiagnostic note = At(0, module, place, std::move(text));
+    note.Note = true;
+    note.Numbered = false;
+    return note;
+}
+
+}  // namespace
+
+void ReportSharedNames(const std::vector<const TDecodeSrc*>& modules) {
+    struct TFirst {
+        const TDecodeSrc* Module;
+        const TDecodeSrcArray* Array;
+    };
+    std::unordered_map<std::string_view, TFirst> first;
+    for (const TDecodeSrc* module : modules) {
+        for (int i = 0; i < module->Arrays.Count(); ++i) {
+            const TDecodeSrcArray* array = module->Arrays.Get(i);
+            const auto [found, isFirst] = first.emplace(array->Name, TFirst{module, array});
+            if (isFirst) continue;
+            const TDecodeSrc& earlier = *found->second.Module;
+            console::Report(At(24, *module, array->NamePlace,
+                               "array " + Quoted(array->Name) + " has the name of an array of " +
+                                   Quoted(earlier.SrcFileName)),
+                            "Error 024: Array '%s' of '%s' has the name of an array of '%s'\n", array->Name.c_str(),
+                            module->SrcFileName.c_str(), earlier.SrcFileName.c_str());
+            console::Note(NoteAt(earlier, found->second.Array->NamePlace,
+                                 "the first array named " + Quoted(array->Name)));
+        }
+    }
+}
+
+void ReportPlacement(const std::vector<const TDecodeSrc*>& modules, const TPlacement& placement) {
+    // The arrays in command order: module by module, each one's in turn.
+    std::vector<const TDecodeSrcArray*> arrays;
+    arrays.reserve(placement.Arrays.size());
+    for (const TDecodeSrc* module : modules) {
+        for (int i = 0; i < module->Arrays.Count(); ++i) arrays.push_back(module->Arrays.Get(i));
+    }
+    auto overlap = placement.Overlaps.begin();
+    for (size_t index = 0; index < arrays.size(); ++index) {
+        const TDecodeSrcArray& array = *arrays[index];
+        const TArrayPlace& place = placement.Arrays[index];
+        const uint32_t end = place.Address + place.Size;
+        const TDecodeSrc& module = *modules[place.Module];
+        if (!place.Fits) {
+            console::Report(At(19, module, array.NamePlace,
+                               "array " + Quoted(array.Name) + " at " + Address(place.Address) + ".." +
+                                   Address(end) + " exceeds the image size 0x8000"),
+                            "Error 019: Array '%s' 0x%04X..0x%04X exceeds image size 0x8000\n", array.Name.c_str(),
+                            place.Address, end);
+            continue;
+        }
+        for (; overlap != placement.Overlaps.end() && overlap->Later == index; ++overlap) {
+            const TDecodeSrcArray& other = *arrays[overlap->Earlier];
+            const TArrayPlace& otherPlace = placement.Arrays[overlap->Earlier];
+            const uint32_t otherEnd = otherPlace.Address + otherPlace.Size;
+            const TDecodeSrc& otherModule = *modules[otherPlace.Module];
+            const std::string& source = module.SrcFileName;
+            const std::string& otherSource = otherModule.SrcFileName;
+            console::Report(At(22, module, array.NamePlace,
+                               "array " + Quoted(array.Name) + " at " + Address(place.Address) + ".." +
+                                   Address(end) + " overlaps " + Quoted(other.Name) + " at " +
+                                   Address(otherPlace.Address) + ".." + Address(otherEnd) + " of " +
+                                   Quoted(otherSource)),
+                            "Error 022: Array '%s' 0x%04X..0x%04X of '%s' overlaps '%s' 0x%04X..0x%04X of '%s'\n",
+                            array.Name.c_str(), place.Address, end, source.c_str(), other.Name.c_str(),
+                            otherPlace.Address, otherEnd, otherSource.c_str());
+            // Where to mend it: the other array in its own source, and the
+            // address in this module's start record.
+            console::Note(NoteAt(otherModule, other.NamePlace,
+                                 Quoted(other.Name) + " lies at " + Address(otherPlace.Address) + ".." +
+                                     Address(otherEnd)));
+            console::Note(NoteAt(module, module.StartValuePlace,
+                                 Quoted(source) + " is fixed at " + Address(placement.ModuleAddresses[place.Module]) +
+                                     " here"));
+        }
+    }
+}

@@ -1,0 +1,24 @@
+#include "BaseImage.h"
+
+#include "FileSystem.h"
+#include "Placement.h"
+
+#include <cstdio>
+
+TBaseImage LoadImage(const std::string& path, bool oldImage, bool mayRead) {
+    TBaseImage base;
+    base.Path = path;
+    fs::TFileKind kind = path.empty() || (oldImage && !mayRead) ? fs::TFileKind::Missing : fs::KindOf(path);
+    // An old image that is no regular file is a target that gives Error 018,
+    // not a base; a directory, FIFO or device is never opened.
+    if (kind == fs::TFileKind::Other && oldImage) kind = fs::TFileKind::Missing;
+    if (kind == fs::TFileKind::Missing) return base;
+    base.Known = false;
+    if (kind != fs::TFileKind::Regular) return base;
+    fs::TFile file(fs::OpenForReading(path));
+    if (!file) return base;
+    base.Head.resize(kImageSize);
+    base.Head.resize(std::fread(&base.Head[0], 1, base.Head.size(), file.get()));
+    base.Known = !std::ferror(file.get());
+    return base;
+}

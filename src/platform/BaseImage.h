@@ -1,0 +1,22 @@
+// The bytes an image starts from: the base of a link run (--base FILE), or
+// the old image of the two-argument run.
+#pragma once
+
+#include <string>
+
+struct TBaseImage {
+    std::string Path;  // empty: no base
+    // Whether its bytes are known: it was read, or there is none (missing,
+    // or an old image that is no regular file or may not be read now). A
+    // base that exists and cannot be read, or is no regular file, is not.
+    bool Known = true;
+    // Its first kImageSize bytes at most; where it fills them, its bytes from
+    // there on are copied from Path (they are not held in memory).
+    std::string Head;
+};
+
+// Reads the base at `path` (empty: none). `oldImage`: it is the image
+// itself (the two-argument run), which carries no bytes when it is no
+// regular file, and which is not read without `mayRead` (the image's lock
+// was not taken, and another run may be writing it).
+TBaseImage LoadImage(const std::string& path, bool oldImage, bool mayRead);
