@@ -73,11 +73,11 @@ TEST(FaultInjectionTest, SourceThatIsADirectory) {
 TEST(FaultInjectionTest, UnreadableSource) {
     TToolRun run;
     run.Write("app.src", kStart + "\tDB\t041H\n\tDW\ta\n\tDB\t1H\n");
-    if (!testsupport::TUnreadableFile::Possible()) GTEST_SKIP() << "root reads every file";
+    const testsupport::TRunOptions options = testsupport::UnprivilegedWhenRoot(run);
     testsupport::TRunResult result;
     {
         testsupport::TUnreadableFile unreadable(run / "app.src");
-        result = run.Run({"app.src", "app.bin"});
+        result = run.Run({"app.src", "app.bin"}, options);
     }
     EXPECT_EQ(result.Out, ExpectedConsole("Error 017: Cannot open '" + (run / "app.src") + "'\n", run / "app.bin",
                                           run / "app.h"));

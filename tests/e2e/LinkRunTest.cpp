@@ -277,6 +277,30 @@ TEST_F(LinkRunTest, ArraysOfOneNameAreErrors) {
     EXPECT_EQ(run.Read("e.bin"), std::string(16, '\xFF') + "\xE1\xE2");
 }
 
+// An image that holds the bytes of the run and more is no image of the run:
+// it is written again, to its length.
+TEST_F(LinkRunTest, AnImageWithBytesBeyondItsEndIsRewritten) {
+    run.Write("base.bin", testsupport::OldImage(0x8000));
+    ASSERT_EQ(run.RunInToolDir({"-o", "i.bin", "--base", "base.bin", "b.src"}).ExitCode, 0);
+    const std::string image = run.Read("i.bin");
+    ASSERT_EQ(image.size(), 0x8000u);
+    run.Write("i.bin", image + "JUNK");
+    ASSERT_EQ(run.RunInToolDir({"-o", "i.bin", "--base", "base.bin", "b.src"}).ExitCode, 0);
+    EXPECT_TRUE(run.Read("i.bin") == image);
+}
+
+// A name longer than the file system takes: the rename fails, which is an
+// Error 018 like any other (the outputs renamed before it stay), and no
+// temporary file is left.
+TEST_F(LinkRunTest, AnOutputNameTooLongForTheFileSystem) {
+    const std::string map(300, 'm');
+    const auto result = run.RunInToolDir({"-o", "i.bin", "--map", map, "a.src"});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_NE(result.Out.find(ConsoleText("Error 018: Cannot write '" + (run / map) + "'\n")), std::string::npos)
+        << result.Out;
+    EXPECT_EQ(testsupport::ListDir(run.ToolDir()), "a.h\na.src\nb.src\nc.src\n" + testsupport::ExeName() + "\ni.bin\n");
+}
+
 TEST_F(LinkRunTest, SourcesFromAListFileWithCrLfAndBlankLines) {
     testsupport::WriteFile(run.OtherDir() + "modules.txt", "a.src\r\n\r\n\n@b.src\r\n");
     run.Write("@b.src", kModuleB);

@@ -236,11 +236,11 @@ TEST(OutputFilesTest, ImageWrittenOverItsOwnSourceIsTheSourceTheHeaderReads) {
 
 TEST(OutputFilesTest, UnreadableImageIsNotRewritten) {
     TOldFiles files;
-    if (!testsupport::TUnreadableFile::Possible()) GTEST_SKIP() << "root reads every file";
+    const testsupport::TRunOptions options = testsupport::UnprivilegedWhenRoot(files.Run);
     testsupport::TRunResult result;
     {
         testsupport::TUnreadableFile unreadable(files.Run / "app.bin");
-        result = files.Run.Run({"app.src", "app.bin"});
+        result = files.Run.Run({"app.src", "app.bin"}, options);
     }
     EXPECT_EQ(result.Out, ExpectedConsole("", files.Run / "app.bin", files.Run / "app.h",
                                           "Error 017: Cannot open '" + (files.Run / "app.bin") + "'\n"));

@@ -140,6 +140,9 @@ std::vector<TCommandCase> Cases() {
          "gone.h\ni.bin\nmain.src\ntables.src\n"},
         {"AfterDoubleDash", {"--", "main.src", "i.bin", "-q"}, nullptr, 0, kTwoArgumentRun, Ignored("-q"),
          "i.bin\nmain.h\nmain.src\ntables.src\n"},
+        // Where the directory is missing, the paths as formed decide.
+        {"ImageIsTheHeaderInAMissingDirectory", {"-o", "nodir/a.h", "nodir/a.src"}, nullptr, 2, "",
+         "decodesrc: the image 'nodir/a.h' is the header of 'nodir/a.src'\n" + kHint, ""},
         // Outputs that meet through symbolic links to files not there yet.
         {"ImageLinkedToAFutureHeader", {"-o", "l.bin", "main.src"}, link("l.bin", "main.h"), 2, "",
          "decodesrc: the image 'l.bin' is the header of 'main.src'\n" + kHint, ""},

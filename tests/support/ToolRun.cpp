@@ -4,6 +4,10 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace testsupport {
 
 std::string Sep() {
@@ -33,6 +37,28 @@ std::string OldImage(size_t length) {
     std::string image;
     for (size_t i = 0; i < length; ++i) image += static_cast<char>(i % 251);
     return image;
+}
+
+TRunOptions UnprivilegedWhenRoot(const TToolRun& run) {
+    TRunOptions options;
+#ifndef _WIN32
+    if (::geteuid() != 0) return options;
+    namespace stdfs = std::filesystem;
+    stdfs::permissions(run.ToolDir(), stdfs::perms::all);
+    for (const auto& entry : stdfs::directory_iterator(run.ToolDir())) {
+        if (entry.is_regular_file()) {
+            stdfs::permissions(entry.path(), stdfs::perms::owner_read | stdfs::perms::group_read |
+                                                 stdfs::perms::others_read | stdfs::perms::owner_write |
+                                                 stdfs::perms::group_write | stdfs::perms::others_write,
+                               stdfs::perm_options::add);
+        }
+    }
+    options.UserId = 65534;
+    options.GroupId = 65534;
+#else
+    (void)run;
+#endif
+    return options;
 }
 
 TToolRun::TToolRun() {

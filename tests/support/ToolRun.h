@@ -26,6 +26,14 @@ std::string ExpectedConsole(const std::string& messages, const std::string& imag
 // A recognisable old image: byte k is k mod 251.
 std::string OldImage(size_t length);
 
+class TToolRun;
+// The options of a run that must not read what the test makes unreadable:
+// root reads every file, so a run of root's is made the unprivileged user
+// nobody's, with the tool's directory and its files open to that user.
+// Empty options for everybody else (and on Windows, where a file is made
+// unreadable by holding it open).
+TRunOptions UnprivilegedWhenRoot(const TToolRun& run);
+
 class TToolRun {
 public:
     TToolRun();

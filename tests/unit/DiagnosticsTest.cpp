@@ -74,6 +74,11 @@ std::vector<TCase> Cases() {
         {"more values than the start record's count: the line of the 'DW'",
          "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t0FFFFH\n\tDW\t0FFFFH\n",
          {{23, "SRC", 5, 2, "start record 'g_iStartAddress' declares 2 bytes, but more values follow"}}},
+        {"more values than an array's count of 1", kStart + "\tDB\t041H\n\tDW\tg_a\n\tDB\t01H,02H\n",
+         {{23, "SRC", 7, 8, "array 'g_a' declares 1 bytes, but more values follow"}}},
+        // A CR that text mode drops still counts as a byte of the column.
+        {"a CR before the first record's name", "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\t\rg_x\n\tDW\t0FFFFH\n",
+         {{15, "SRC", 3, 6, "the first record is 'g_x', expected the start record 'g_iStartAddress'"}}},
         {"the first record's name on line 1",
          "\tRSEG ?C_INITSEG DB 002H DW g_x DW 0FFFFH\n",
          {{15, "SRC", 1, 29, "the first record is 'g_x', expected the start record 'g_iStartAddress'"}}},
@@ -208,6 +213,20 @@ std::vector<TCase> Cases() {
          [](const TTempDir& dir) {
              testsupport::WriteFile(dir / "other.src", kStart.substr(0, kStart.size() - 7) +
                                                            "00011H\n\tDB\t041H\n\tDW\tg_abFirst\n\tDB\t01H\n");
+             return std::shared_ptr<void>();
+         },
+         {"--no-strict", "-o", "app.bin", "other.src", "app.src"}},
+        // The start address written as bytes: the note stands at the value
+        // that gives its first byte.
+        {"an overlap whose start record holds bytes",
+         "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDB\t000H,010H\n\tDB\t041H\n\tDW\tg_abLate\n"
+         "\tDB\t01H\n",
+         {{22, "SRC", 6, 5, "array 'g_abLate' at 0x0010..0x0011 overlaps 'g_abFirst' at 0x0010..0x0011 of 'OTHER'"},
+          {0, "OTHER", 6, 5, "'g_abFirst' lies at 0x0010..0x0011", true, false},
+          {0, "SRC", 4, 5, "'SRC' is fixed at 0x0010 here", true, false}},
+         [](const TTempDir& dir) {
+             testsupport::WriteFile(dir / "other.src", kStart.substr(0, kStart.size() - 7) +
+                                                           "00010H\n\tDB\t041H\n\tDW\tg_abFirst\n\tDB\t01H\n");
              return std::shared_ptr<void>();
          },
          {"--no-strict", "-o", "app.bin", "other.src", "app.src"}},
