@@ -5,8 +5,11 @@
 #include "FileSystem.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <utility>
@@ -54,6 +57,29 @@ void TakeOwnershipAndMode(int fd, const std::string& old) {
 }
 #endif
 
+// 16 hex digits that no other process and no earlier call is likely to give:
+// the process, the time, a counter and the system's randomness, mixed.
+std::string RandomHex() {
+    static uint64_t counter = 0;
+    uint64_t seed = static_cast<uint64_t>(ProcessId()) ^ (++counter * 0x9E3779B97F4A7C15ull) ^
+                    static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                    static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    try {
+        std::random_device device;
+        seed ^= (static_cast<uint64_t>(device()) << 32) | device();
+    } catch (const std::exception&) {
+        // No randomness from the system: the rest of the seed differs enough.
+    }
+    // splitmix64's finaliser spreads every bit of the seed over the result.
+    seed += 0x9E3779B97F4A7C15ull;
+    seed = (seed ^ (seed >> 30)) * 0xBF58476D1CE4E5B9ull;
+    seed = (seed ^ (seed >> 27)) * 0x94D049BB133111EBull;
+    seed ^= seed >> 31;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(seed));
+    return text;
+}
+
 }  // namespace
 
 std::string WhyOf(int error) {
@@ -86,7 +112,7 @@ bool TFileReplacer::HadOldFile() const { return fs::KindOf(Replaced.empty() ? Ta
 
 TFileReplacer::~TFileReplacer() { Discard(); }
 
-bool TFileReplacer::Open(unsigned firstNumber) {
+bool TFileReplacer::Open() {
     if (Descriptor >= 0 || Failed) return false;
     // The output set has made sure that the target is a regular file or
     // missing.
@@ -107,17 +133,14 @@ bool TFileReplacer::Open(unsigned firstNumber) {
     // A short fresh name in that directory, created exclusively so that
     // nothing that already lies there is opened or followed. Its length does
     // not grow with the target's, so every name the file system takes for
-    // the target can be replaced.
-    // Names left by an earlier process of the same number are passed over.
-    constexpr unsigned kAttempts = 1000;
+    // the target can be replaced; its random part never meets the name of a
+    // file left behind.
+    constexpr unsigned kAttempts = 100;
     for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
-        const unsigned number = firstNumber + attempt;
-        std::string name = directory + ".decodesrc-" + std::to_string(ProcessId()) + "-" + std::to_string(number) +
-                           ".tmp";
+        std::string name = directory + ".decodesrc-" + RandomHex() + ".tmp";
         const int fd = CreateExclusive(name);
         if (fd >= 0) {
             Descriptor = fd;
-            Number = number;
             Temporary = std::move(name);
             TakeOwnershipAndMode(fd, Replaced);
             return true;

@@ -25,12 +25,10 @@ public:
     TFileReplacer& operator=(const TFileReplacer&) = delete;
 
     // Creates the temporary file; false when the target may not be replaced
-    // or the file cannot be created. Temporary names are numbered from
-    // `firstNumber` on, past the names that exist already; NextNumber() then
-    // gives the number after the one taken, so that many files prepared at
-    // once by one process find a free name at the first try.
-    bool Open(unsigned firstNumber = 0);
-    unsigned NextNumber() const { return Number + 1; }
+    // or the file cannot be created. Its name is ".decodesrc-", 16 random hex
+    // digits and ".tmp", created exclusively: files left by a killed run
+    // (whatever their process) never stand in its way.
+    bool Open();
 
     // Appends bytes; false once any write has failed.
     bool Write(const void* data, size_t size);
@@ -64,7 +62,6 @@ public:
     std::string Replaced;   // the file the target's links lead to
     std::string Temporary;
     int Descriptor = -1;
-    unsigned Number = 0;
     bool Failed = false;
     std::string Reason;
 

@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -249,6 +251,36 @@ TEST(WhyNotWrittenTest, TheCommonCausesInPlainWords) {
     EXPECT_EQ(WhyOf(EROFS), "the file system is read-only");
     EXPECT_EQ(WhyOf(0), "the system gave no reason");
     EXPECT_EQ(WhyOf(EIO), std::strerror(EIO)) << "every other one as the system words it";
+}
+
+}  // namespace
+
+namespace {
+
+// Temporary files left by killed runs (whatever process they had, this one's
+// too) never stand in the way of a run, and a run adds none.
+TEST(TemporaryFileTest, LeftoversNeverBlockARun) {
+    testsupport::TTempDir dir;
+#ifdef _WIN32
+    const long process = static_cast<long>(::GetCurrentProcessId());
+#else
+    const long process = static_cast<long>(::getpid());
+#endif
+    for (int n = 0; n < 1100; ++n) {
+        testsupport::WriteFile(dir / (".decodesrc-" + std::to_string(process) + "-" + std::to_string(n) + ".tmp"), "");
+    }
+    const std::string leftovers = testsupport::ListDir(dir.Path());
+    for (int file = 0; file < 3; ++file) {
+        TFileReplacer replacer(dir / ("out" + std::to_string(file) + ".bin"));
+        ASSERT_TRUE(replacer.Open()) << replacer.Why();
+        const std::string name = replacer.Temporary.substr(dir.Path().size());
+        EXPECT_EQ(name.size(), std::string(".decodesrc-0123456789abcdef.tmp").size()) << name;
+        EXPECT_EQ(name.compare(0, 11, ".decodesrc-"), 0) << name;
+        EXPECT_EQ(name.compare(name.size() - 4, 4, ".tmp"), 0) << name;
+        ASSERT_TRUE(replacer.Write("x", 1));
+        ASSERT_TRUE(replacer.Commit());
+    }
+    EXPECT_EQ(testsupport::ListDir(dir.Path()), leftovers + "out0.bin\nout1.bin\nout2.bin\n");
 }
 
 }  // namespace
