@@ -6,6 +6,7 @@
 #include "RunPaths.h"
 
 #include <iostream>
+#include <new>
 
 namespace {
 
@@ -16,10 +17,8 @@ int BadCommandLine(const std::string& problem) {
     return 2;
 }
 
-}  // namespace
-
-int RunDecodesrc(const std::string& executablePath, const std::vector<std::string>& arguments,
-                 const TRunLimits& limits) {
+// One run, with its bad command lines.
+int Run(const std::string& executablePath, const std::vector<std::string>& arguments, const TRunLimits& limits) {
     const TCommandLine line = ParseCommandLine(arguments);
     switch (line.Action) {
         case TCommandLine::TAction::Help:
@@ -55,4 +54,20 @@ int RunDecodesrc(const std::string& executablePath, const std::vector<std::strin
         console::ErrorStream().flush();
     }
     return RunLink(job, limits);
+}
+
+}  // namespace
+
+int RunDecodesrc(const std::string& executablePath, const std::vector<std::string>& arguments,
+                 const TRunLimits& limits) {
+    try {
+        return Run(executablePath, arguments, limits);
+    } catch (const std::bad_alloc&) {
+        // The run's outputs and temporary files were let go on the way out:
+        // what was written stays, nothing more is replaced.
+        console::Stream().flush();
+        console::ErrorStream() << "decodesrc: out of memory\n";
+        console::ErrorStream().flush();
+        return 1;
+    }
 }
