@@ -60,14 +60,16 @@ int Run(const std::string& executablePath, const std::vector<std::string>& argum
 
 int RunDecodesrc(const std::string& executablePath, const std::vector<std::string>& arguments,
                  const TRunLimits& limits) {
+    int status = 1;
     try {
-        return Run(executablePath, arguments, limits);
+        status = Run(executablePath, arguments, limits);
     } catch (const std::bad_alloc&) {
         // The run's outputs and temporary files were let go on the way out:
         // what was written stays, nothing more is replaced.
         console::Stream().flush();
         console::ErrorStream() << "decodesrc: out of memory\n";
         console::ErrorStream().flush();
-        return 1;
     }
+    console::ForgetSources();
+    return status;
 }

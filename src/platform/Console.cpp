@@ -1,11 +1,14 @@
 #include "Console.h"
 
 #include "FileSystem.h"
+#include "LineFinder.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 
 namespace console {
@@ -16,6 +19,19 @@ std::ostream* current = nullptr;
 std::ostream* currentErrors = nullptr;
 TDiagnosticStyle style = TDiagnosticStyle::Classic;
 int numberedErrors = 0;
+// Where the messages' places lie in their sources, one finder a source; only
+// the source asked about last is kept open.
+std::unordered_map<std::string, std::unique_ptr<TLineFinder>> finders;
+TLineFinder* lastFinder = nullptr;
+
+TLineFinder& FinderOf(const std::string& path) {
+    if (lastFinder && lastFinder->Path() == path) return *lastFinder;
+    if (lastFinder) lastFinder->Close();
+    auto& finder = finders[path];
+    if (!finder) finder = std::make_unique<TLineFinder>(path);
+    lastFinder = finder.get();
+    return *finder;
+}
 
 void WriteFormatted(std::ostream& stream, const char* format, va_list args) {
     char small[1024];
@@ -72,7 +88,9 @@ namespace {
 // flushed first, so that a log that merges both streams keeps the order.
 void WriteStyled(const TDiagnostic& diagnostic) {
     Stream().flush();
-    ErrorStream() << DiagnosticLine(style, diagnostic) << '\n';
+    // One write for the line and its end.
+    const std::string line = DiagnosticLine(style, diagnostic) + '\n';
+    ErrorStream().write(line.data(), static_cast<std::streamsize>(line.size()));
     ErrorStream().flush();
 }
 
@@ -97,12 +115,16 @@ void Note(const TDiagnostic& diagnostic) {
 TDiagnostic AtPlace(TDiagnostic diagnostic, const std::string& path, const TSourcePlace& place) {
     diagnostic.File = path;
     if (style != TDiagnosticStyle::Classic && place.PieceOffset >= 0) {
-        const fs::TLineColumn at =
-            fs::LineColumnAt(path, static_cast<unsigned long long>(place.PieceOffset), place.Index);
+        const fs::TLineColumn at = FinderOf(path).At(static_cast<uint64_t>(place.PieceOffset), place.Index);
         diagnostic.Line = at.Line;
         diagnostic.Column = at.Column;
     }
     return diagnostic;
+}
+
+void ForgetSources() {
+    finders.clear();
+    lastFinder = nullptr;
 }
 
 void ReportCannotWrite(const std::string& path, const std::string& why, bool oldKept) {

@@ -58,6 +58,10 @@ void Note(const TDiagnostic& diagnostic);
 // for a place that is nowhere.
 TDiagnostic AtPlace(TDiagnostic diagnostic, const std::string& path, const TSourcePlace& place);
 
+// Lets go of what AtPlace learnt of the sources so far (a run's end: the
+// next run may find other files under the same names).
+void ForgetSources();
+
 // Error 018 for the file at `path`, which could not be written for the
 // reason `why`; `oldKept`: an old file stands there and is kept as it was.
 void ReportCannotWrite(const std::string& path, const std::string& why, bool oldKept);

@@ -124,47 +124,6 @@ bool SeekTo(std::FILE* file, long long offset) {
 #endif
 }
 
-TLineColumn LineColumnAt(const std::string& path, unsigned long long offset, int index) {
-    TFile file(OpenForReading(path));
-    if (!file) return {};
-    std::vector<char> chunk(64 * 1024);
-    unsigned long long lineFeeds = 0;
-    unsigned long long lineStart = 0;  // the offset of the token's line
-    unsigned long long at = 0;         // the offset of chunk[0]
-    for (unsigned long long left = offset; left > 0;) {
-        const size_t wanted = left < chunk.size() ? static_cast<size_t>(left) : chunk.size();
-        const size_t read = std::fread(chunk.data(), 1, wanted, file.get());
-        if (read == 0) return {};
-        lineFeeds += bytescan::Count(chunk.data(), chunk.data() + read, '\n');
-        for (size_t i = read; i > 0; --i) {
-            if (chunk[i - 1] == '\n') {
-                lineStart = at + i;
-                break;
-            }
-        }
-        at += read;
-        left -= read;
-    }
-    // Within the piece: `index` bytes that are no CR, then the token.
-    unsigned long long token = offset;
-    for (int seen = 0;;) {
-        const int c = std::fgetc(file.get());
-        if (c == EOF) return {};
-        if (seen == index && c != '\r') break;
-        ++token;
-        if (c == '\r') continue;
-        ++seen;
-        if (c == '\n') {
-            ++lineFeeds;
-            lineStart = token;
-        }
-    }
-    auto clamp = [](unsigned long long value) {
-        return value > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(value);
-    };
-    return {clamp(lineFeeds + 1), clamp(token - lineStart + 1)};
-}
-
 std::string DirectoryOf(const std::string& path) {
 #ifdef _WIN32
     const auto last = path.find_last_of("\\/:");

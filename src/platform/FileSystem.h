@@ -56,16 +56,11 @@ struct TFileCloser {
 };
 using TFile = std::unique_ptr<std::FILE, TFileCloser>;
 
-// The line and column, from 1, of a token of the file at `path` that lies
-// `index` bytes into the text that begins at byte `offset`, CRs left out of
-// that count: the line is one more than the line feeds before the token, the
-// column one more than the bytes as stored (CRs too) between the line's
-// start and the token. {0, 0} when the file cannot be read that far.
+// A place in a text file: its line and column, from 1; {0, 0} for none.
 struct TLineColumn {
     int Line = 0;
     int Column = 0;
 };
-TLineColumn LineColumnAt(const std::string& path, unsigned long long offset, int index);
 
 // The file that `path` leads to when its symbolic links are followed, as a
 // path in the directory where that file lies (or would lie, for a link to a

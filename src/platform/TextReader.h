@@ -95,7 +95,7 @@ public:
     // Where in the file the piece delivered last begins: the offset of its
     // first byte as stored (CRs counted); -1 before the first piece. The line
     // it lies on is then found only when a message needs it
-    // (fs::LineColumnAt), so that reading costs nothing more.
+    // (TLineFinder), so that reading costs nothing more.
     long long PieceOffset() const { return LastPieceOffset; }
 
 private:

@@ -49,8 +49,11 @@ std::string ExecutableDir();
 // stream, and the error stream of the styled messages.
 class TConsoleCapture {
 public:
-    TConsoleCapture() : Redirect(Buffer), PreviousErrors(console::RedirectErrors(&Errors)) {}
-    ~TConsoleCapture() { console::RedirectErrors(PreviousErrors); }
+    TConsoleCapture() : Redirect(Buffer), PreviousErrors(console::RedirectErrors(&Errors)) { console::ForgetSources(); }
+    ~TConsoleCapture() {
+        console::RedirectErrors(PreviousErrors);
+        console::ForgetSources();
+    }
     TConsoleCapture(const TConsoleCapture&) = delete;
     TConsoleCapture& operator=(const TConsoleCapture&) = delete;
     std::string Text() const { return Buffer.str(); }
