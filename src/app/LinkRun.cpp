@@ -33,6 +33,7 @@ std::unique_ptr<TDecodeSrc> DecodeModule(const TModuleFiles& files, int startAdd
     module->LinkRun = link;
     module->Decode();  // failures are reported by its messages; the module then holds what was decoded
     module->ResolveDeclarations();
+    module->Arrays.ForgetNames();  // symbols are looked up while decoding alone
     return module;
 }
 

@@ -1,7 +1,11 @@
 #include "Decodesrcarrayunit.h"
 
+#include <algorithm>
+
 void TDecodeSrcArray::AllocData(int size) {
     if (size < 0) size = 0;
-    Data = std::make_unique<unsigned char[]>(static_cast<size_t>(size));
     Size = size;
+    Allocated = true;
+    std::fill(Inline, Inline + kInline, 0);
+    Data = size <= kInline ? nullptr : std::make_unique<unsigned char[]>(static_cast<size_t>(size));
 }

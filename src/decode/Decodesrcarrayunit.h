@@ -10,8 +10,11 @@
 #include "FirstIndex.h"
 
 #include "Diagnostic.h"
+#include "OutputBytes.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,27 +35,33 @@ struct TSymbolValue {
 };
 
 // One initialised array: its name, address, element kind and initial bytes.
+// A run may hold millions: what it keeps beyond its name and bytes is small.
 class TDecodeSrcArray {
 public:
     std::string Name;          // the token after "DW" in its record
     TSourcePlace NamePlace;    // where that token stands in the source
-    TSourcePlace FirstValuePlace;  // where its first value token stands
     int Address = 0;        // in external data memory, set through SetAddress
-    unsigned char Kind = 0; // bit 0: byte values seen, bit 1: word values seen
     int Size = 0;           // number of data bytes, set through AllocData
-    std::vector<TSymbolValue> SymbolValues;
-    // Its declaration in the header, without "extern " and the address: the
-    // source's own text, or one made from its kind and size.
-    std::string Declaration;
+    // Its declaration in the header: the source's own text, the entry
+    // DeclaredAs of its table's Declared, or (-1) one made from its kind and
+    // size.
+    int DeclaredAs = -1;
+    unsigned char Kind = 0; // bit 0: byte values seen, bit 1: word values seen
+    // Where its data holds an array's address; none for most arrays.
+    std::unique_ptr<std::vector<TSymbolValue>> SymbolValues;
 
     void SetAddress(int address) { Address = address; }
     // The data bytes; nullptr before the first AllocData.
-    unsigned char* GetData() { return Data.get(); }
-    const unsigned char* GetData() const { return Data.get(); }
-    // Replaces the data with a new buffer of `size` bytes (0 allowed).
+    unsigned char* GetData() { return Size <= kInline ? (Allocated ? Inline : nullptr) : Data.get(); }
+    const unsigned char* GetData() const { return Size <= kInline ? (Allocated ? Inline : nullptr) : Data.get(); }
+    // Replaces the data with a new buffer of `size` bytes (0 allowed), all 0.
     void AllocData(int size);
 
 private:
+    // A few bytes lie in the array itself, more on the heap.
+    static constexpr int kInline = 7;
+    bool Allocated = false;
+    unsigned char Inline[kInline] = {};
     std::unique_ptr<unsigned char[]> Data;
 };
 
@@ -75,22 +84,34 @@ public:
     // The first array in table order whose Name equals `name`, or nullptr.
     const TDecodeSrcArray* FindFirstNamed(std::string_view name) const;
 
+    // Lets go of the index of names that FindFirstNamed uses: decoding is
+    // over, and a run of many modules need not keep it.
+    void ForgetNames() { FirstByName.Release(); }
+
     // Moves every array by `delta` bytes (32-bit arithmetic), and with them
     // every symbol value stored in their data.
     void MoveBy(uint32_t delta);
     // Gives every array its declaration: the one `index` holds for its name,
     // or one made from its kind and size.
     void ResolveDeclarations(TSearchVariable& index);
-    // Appends every header line after the first to `out` ("\n" line ends).
-    void WriteDeclarations(std::string& out) const;
+    // The declaration of `array`, without "extern " and the address.
+    std::string DeclarationOf(const TDecodeSrcArray& array) const;
+    // Hands every header line after the first, with `lineEnd`, to `line`.
+    void EachDeclarationLine(const char* lineEnd, const std::function<void(const std::string&)>& line) const;
+    // Appends every header line after the first to `out`, with `lineEnd`.
+    void WriteDeclarations(std::string& out, const char* lineEnd = "\n") const;
+
+    // The source's own declaration texts that arrays use (DeclaredAs).
+    std::vector<std::string> Declared;
 
 private:
     struct TNameOf {
         const TDecodeSrcArrays* Table;
-        std::string_view operator()(uint32_t index) const { return Table->List[index]->Name; }
+        std::string_view operator()(uint32_t index) const { return Table->List[index].Name; }
     };
 
-    std::vector<std::unique_ptr<TDecodeSrcArray>> List;
+    // Arrays by value: a deque keeps their addresses as it grows.
+    std::deque<TDecodeSrcArray> List;
     TFirstIndex<TNameOf> FirstByName{TNameOf{this}};
 };
 
@@ -175,7 +196,10 @@ public:
     // Moves the module to `address`: its start address, its arrays and the
     // symbol values in their data.
     void MoveTo(int address);
-    // The header's bytes (CR LF line ends).
+    // The header's bytes (CR LF line ends), made line by line whenever they
+    // are asked for, so that no header is held whole.
+    TOutputBytes HeaderBytes();
+    // The same bytes in one text.
     std::string HeaderText();
     // Writes the header into `outputs`; prints Error 018 when it cannot.
     void WriteHeader(const std::string& headerPath, TOutputSet& outputs);
@@ -213,6 +237,8 @@ public:
         // What a message calls the record: "array", or the kind of record
         // passed over ("internal-data record").
         const char* What = "array";
+        // Where its first value stands.
+        TSourcePlace FirstValue;
     };
     // False at the end of the table (the next token does not open a record:
     // then TableEnded is set) or on an error, which it has reported.
@@ -223,8 +249,8 @@ public:
     // over) nothing is stored and the operands are not evaluated; with
     // `nameFromFirstValue` too, the first value's operand becomes `name`.
     bool ScanArrayData(std::string& name, unsigned char* data, int count, TTokenStream& stream,
-                       unsigned char& kind, std::vector<TSymbolValue>& symbols, TSourcePlace& firstValue,
-                       const char* what = "array", bool nameFromFirstValue = false);
+                       unsigned char& kind, std::unique_ptr<std::vector<TSymbolValue>>& symbols,
+                       TSourcePlace& firstValue, const char* what = "array", bool nameFromFirstValue = false);
 
 private:
     bool ReadOperand(TTokenStream& stream, std::string_view token, int& value);

@@ -148,9 +148,10 @@ bool TDecodeSrc::ReadStartAddress(TTokenStream& stream) {
     const char* passedOver = nullptr;  // the record passed over last
     std::string passedName;
     int passedSize = 0;
+    TRecordRead read;
     for (;;) {
         start = TDecodeSrcArray();
-        TRecordRead read;
+        read = TRecordRead();
         if (!ReadArray(start, stream, &read)) {
             if (read.TableEnded && passedOver) ReportSurplusValues(stream, passedOver, passedName, passedSize);
             return false;
@@ -178,7 +179,7 @@ bool TDecodeSrc::ReadStartAddress(TTokenStream& stream) {
         StartAddress = value;
         FixedStart = true;
     }
-    StartValuePlace = start.FirstValuePlace;
+    StartValuePlace = read.FirstValue;
     return true;
 }
 
@@ -245,8 +246,10 @@ bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream, TRecord
     array.NamePlace = stream.TokenPlace;
 
     unsigned char kind = 0;
-    if (!ScanArrayData(array.Name, array.GetData(), count, stream, kind, array.SymbolValues,
-                       array.FirstValuePlace)) {
+    TSourcePlace firstValue;
+    const bool scanned = ScanArrayData(array.Name, array.GetData(), count, stream, kind, array.SymbolValues, firstValue);
+    if (read) read->FirstValue = firstValue;
+    if (!scanned) {
         ReportRefused(stream, "array", array.Name);
         return false;
     }
@@ -289,8 +292,9 @@ bool TDecodeSrc::PassOverRecord(TDecodeSrcArray& array, TTokenStream& stream, in
     }
     unsigned char kind = 0;
     PassingOver = true;
-    const bool scanned = ScanArrayData(array.Name, nullptr, count, stream, kind, array.SymbolValues,
-                                       array.FirstValuePlace, what, bits);
+    TSourcePlace firstValue;
+    const bool scanned =
+        ScanArrayData(array.Name, nullptr, count, stream, kind, array.SymbolValues, firstValue, what, bits);
     PassingOver = false;
     if (!scanned) {
         ReportRefused(stream, what, array.Name);
@@ -300,8 +304,8 @@ bool TDecodeSrc::PassOverRecord(TDecodeSrcArray& array, TTokenStream& stream, in
 }
 
 bool TDecodeSrc::ScanArrayData(std::string& name, unsigned char* data, int count, TTokenStream& stream,
-                               unsigned char& kind, std::vector<TSymbolValue>& symbols, TSourcePlace& firstValue,
-                               const char* what, bool nameFromFirstValue) {
+                               unsigned char& kind, std::unique_ptr<std::vector<TSymbolValue>>& symbols,
+                               TSourcePlace& firstValue, const char* what, bool nameFromFirstValue) {
     // A value could not be read: which directive, the line, and how far the
     // record had come.
     auto declares = [&]() { return std::string(what) + " " + Quoted(name) + " declares " + std::to_string(count) + " bytes, "; };
@@ -310,6 +314,10 @@ bool TDecodeSrc::ScanArrayData(std::string& name, unsigned char* data, int count
                                                     std::to_string(stored) + " cannot be read"),
                         "Error %03d: Scan data ' %s '\n           Scan data number %d,total number %d\n", number,
                         stream.Line, stored, count);
+    };
+    auto holdsAddress = [&](int stored, bool word) {
+        if (!symbols) symbols = std::make_unique<std::vector<TSymbolValue>>();
+        symbols->push_back({stored, word});
     };
     // A value was read: where it stands, and, for a record passed over, its
     // operand as the record's name.
@@ -329,7 +337,7 @@ bool TDecodeSrc::ScanArrayData(std::string& name, unsigned char* data, int count
                 reportScanData(6, "byte", stored);
                 return false;
             }
-            if (stream.ValueIsSymbol) symbols.push_back({stored, false});
+            if (stream.ValueIsSymbol) holdsAddress(stored, false);
             took(stored);
             if (data) data[stored] = static_cast<unsigned char>(value & 0xFF);
             ++stored;
@@ -346,7 +354,7 @@ bool TDecodeSrc::ScanArrayData(std::string& name, unsigned char* data, int count
                                 "Error 012: Word value exceeds array size ' %s '\n", stream.Line);
                 return false;
             }
-            if (stream.ValueIsSymbol) symbols.push_back({stored, true});
+            if (stream.ValueIsSymbol) holdsAddress(stored, true);
             took(stored);
             if (data) {
                 data[stored] = static_cast<unsigned char>((value >> 8) & 0xFF);

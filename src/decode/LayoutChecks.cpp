@@ -2,10 +2,10 @@
 
 #include "Console.h"
 #include "Decodesrcarrayunit.h"
+#include "FirstIndex.h"
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -28,23 +28,29 @@ TDiagnostic NoteAt(const TDecodeSrc& module, const TSourcePlace& place, std::str
 }  // namespace
 
 void ReportSharedNames(const std::vector<const TDecodeSrc*>& modules) {
-    struct TFirst {
-        const TDecodeSrc* Module;
-        const TDecodeSrcArray* Array;
-    };
-    std::unordered_map<std::string_view, TFirst> first;
-    for (const TDecodeSrc* module : modules) {
-        for (int i = 0; i < module->Arrays.Count(); ++i) {
-            const TDecodeSrcArray* array = module->Arrays.Get(i);
-            const auto [found, isFirst] = first.emplace(array->Name, TFirst{module, array});
-            if (isFirst) continue;
-            const TDecodeSrc& earlier = *found->second.Module;
-            console::Report(At(24, *module, array->NamePlace,
+    // Every array of the run, with its module, and the first of each name.
+    std::vector<const TDecodeSrcArray*> arrays;
+    std::vector<uint32_t> moduleOf;
+    const auto nameOf = [&arrays](uint32_t index) { return std::string_view(arrays[index]->Name); };
+    TFirstIndex<decltype(nameOf)> first(nameOf);
+    for (uint32_t m = 0; m < modules.size(); ++m) {
+        const TDecodeSrc& module = *modules[m];
+        for (int i = 0; i < module.Arrays.Count(); ++i) {
+            const TDecodeSrcArray* array = module.Arrays.Get(i);
+            const int64_t earlier = first.Find(array->Name);
+            if (earlier < 0) {
+                arrays.push_back(array);
+                moduleOf.push_back(m);
+                first.Add(static_cast<uint32_t>(arrays.size() - 1));
+                continue;
+            }
+            const TDecodeSrc& earlierModule = *modules[moduleOf[static_cast<size_t>(earlier)]];
+            console::Report(At(24, module, array->NamePlace,
                                "array " + Quoted(array->Name) + " has the name of an array of " +
-                                   Quoted(earlier.SrcFileName)),
+                                   Quoted(earlierModule.SrcFileName)),
                             "Error 024: Array '%s' of '%s' has the name of an array of '%s'\n", array->Name.c_str(),
-                            module->SrcFileName.c_str(), earlier.SrcFileName.c_str());
-            console::Note(NoteAt(earlier, found->second.Array->NamePlace,
+                            module.SrcFileName.c_str(), earlierModule.SrcFileName.c_str());
+            console::Note(NoteAt(earlierModule, arrays[static_cast<size_t>(earlier)]->NamePlace,
                                  "the first array named " + Quoted(array->Name)));
         }
     }

@@ -62,7 +62,7 @@ TPlacement PlaceModules(const std::vector<TModuleLayout>& modules, uint32_t base
         uint32_t address = placement.ModuleAddresses[m];
         for (uint32_t size : modules[m].ArraySizes) {
             TArrayPlace place;
-            place.Module = m;
+            place.Module = static_cast<uint32_t>(m);
             place.Address = address;
             place.Size = size;
             place.Fits = static_cast<uint64_t>(address) + size <= kImageSize;

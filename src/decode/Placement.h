@@ -26,7 +26,7 @@ struct TModuleLayout {
 };
 
 struct TArrayPlace {
-    size_t Module = 0;
+    uint32_t Module = 0;
     uint32_t Address = 0;
     uint32_t Size = 0;
     bool Fits = false;  // ends at or below kImageSize

@@ -14,6 +14,7 @@
 #include "HexFormat.h"
 
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -34,33 +35,46 @@ TElementType ElementTypeOf(unsigned char kind) {
 }  // namespace
 
 void TDecodeSrcArrays::ResolveDeclarations(TSearchVariable& index) {
-    for (const auto& array : List) {
+    // The source's texts that some array uses, each kept once.
+    std::unordered_map<std::string, int> kept;
+    for (TDecodeSrcArray& array : List) {
         std::string declaration;
-        if (!index.Find(array->Name, declaration)) {
-            const TElementType type = ElementTypeOf(array->Kind);
-            declaration = std::string(type.Text) + " xdata " + array->Name + "[0x" +
-                          hex::IntToHex(array->Size / type.Size, 4) + "]";
+        if (!index.Find(array.Name, declaration)) {
+            array.DeclaredAs = -1;
+            continue;
         }
-        array->Declaration = std::move(declaration);
+        const auto [at, added] = kept.emplace(std::move(declaration), static_cast<int>(Declared.size()));
+        if (added) Declared.push_back(at->first);
+        array.DeclaredAs = at->second;
     }
 }
 
-void TDecodeSrcArrays::WriteDeclarations(std::string& out) const {
-    out += "//Use Memorys:0x" + hex::CommentHex(TotalSize()) + "\n\n";
-    out += "#ifdef __MAIN__\n";
-    for (const auto& array : List) {
-        out += array->Declaration;
-        out += " _at_ 0x";
-        out += hex::IntToHex(array->Address, 4);
-        out += ";\n";
-    }
-    out += "\n#else          //#ifdef __MAIN__\n";
-    for (const auto& array : List) {
-        out += "extern ";
-        out += array->Declaration;
-        out += ";\n";
-    }
-    out += "\n#endif         //#ifdef __MAIN__\n";
+std::string TDecodeSrcArrays::DeclarationOf(const TDecodeSrcArray& array) const {
+    if (array.DeclaredAs >= 0) return Declared[static_cast<size_t>(array.DeclaredAs)];
+    const TElementType type = ElementTypeOf(array.Kind);
+    return std::string(type.Text) + " xdata " + array.Name + "[0x" + hex::IntToHex(array.Size / type.Size, 4) + "]";
+}
+
+void TDecodeSrcArrays::EachDeclarationLine(const char* lineEnd,
+                                           const std::function<void(const std::string&)>& line) const {
+    const std::string end = lineEnd;
+    // A declaration taken from the source may hold a line feed of its own.
+    auto emit = [&](const std::string& text) {
+        line((end == "\n" || text.find('\n') == std::string::npos ? text : WithCrLf(text)) + end);
+    };
+    emit("//Use Memorys:0x" + hex::CommentHex(TotalSize()));
+    emit("");
+    emit("#ifdef __MAIN__");
+    for (const TDecodeSrcArray& array : List) emit(DeclarationOf(array) + " _at_ 0x" + hex::IntToHex(array.Address, 4) + ";");
+    emit("");
+    emit("#else          //#ifdef __MAIN__");
+    for (const TDecodeSrcArray& array : List) emit("extern " + DeclarationOf(array) + ";");
+    emit("");
+    emit("#endif         //#ifdef __MAIN__");
+}
+
+void TDecodeSrcArrays::WriteDeclarations(std::string& out, const char* lineEnd) const {
+    EachDeclarationLine(lineEnd, [&out](const std::string& text) { out += text; });
 }
 
 void TDecodeSrc::ResolveDeclarations() {
@@ -80,13 +94,34 @@ void TDecodeSrc::ResolveDeclarations() {
     DeclarationsResolved = true;
 }
 
-std::string TDecodeSrc::HeaderText() {
+TOutputBytes TDecodeSrc::HeaderBytes() {
     ResolveDeclarations();
-    std::string text = "//Begin Address:0x" + hex::CommentHex(StartAddress) + "\n";
-    Arrays.WriteDeclarations(text);
-    return WithCrLf(text);
+    TOutputBytes bytes;
+    bytes.Stream = [this](const TChunkTake& take) {
+        constexpr size_t kPiece = 64 * 1024;
+        std::string piece = "//Begin Address:0x" + hex::CommentHex(StartAddress) + "\r\n";
+        bool taken = true;
+        Arrays.EachDeclarationLine("\r\n", [&](const std::string& line) {
+            piece += line;
+            if (piece.size() >= kPiece) {
+                taken = taken && take(piece.data(), piece.size());
+                piece.clear();
+            }
+        });
+        return taken && take(piece.data(), piece.size());
+    };
+    return bytes;
+}
+
+std::string TDecodeSrc::HeaderText() {
+    std::string text;
+    HeaderBytes().Stream([&text](const char* data, size_t size) {
+        text.append(data, size);
+        return true;
+    });
+    return text;
 }
 
 void TDecodeSrc::WriteHeader(const std::string& headerPath, TOutputSet& outputs) {
-    outputs.Write(headerPath, HeaderText());
+    outputs.Write(headerPath, HeaderBytes());
 }

@@ -31,9 +31,12 @@ struct TDiagnostic {
 // Where a token stands in a source: the file offset of the piece of text
 // the reader delivered it in (-1: nowhere), and its index in that piece's
 // text, which holds no CR.
+// Eight bytes in all, since every array keeps the place of its name: a piece
+// holds at most 511 characters.
 struct TSourcePlace {
-    long long PieceOffset = -1;
-    int Index = 0;
+    TSourcePlace(long long pieceOffset = -1, int index = 0) : PieceOffset(pieceOffset), Index(index) {}
+    long long PieceOffset : 52;
+    long long Index : 12;
 };
 
 // A message about the file at `path` as a whole: no line is at fault.

@@ -37,6 +37,12 @@ public:
         Used = 0;
     }
 
+    // Clears the table and gives its memory back.
+    void Release() {
+        std::vector<TSlot>().swap(Slots);
+        Used = 0;
+    }
+
 private:
     static constexpr uint32_t kEmpty = UINT32_MAX;
     struct TSlot {

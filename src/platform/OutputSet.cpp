@@ -30,6 +30,7 @@ bool ReadTail(const std::string& path, long long offset, TTake take) {
 // its tail cannot be read or `take` refuses a chunk.
 template <typename TTake>
 bool EachChunk(const TOutputBytes& content, TTake take) {
+    if (content.Stream) return content.Stream(take);
     if (!content.AsIntelHex) {
         if (!take(content.Bytes.data(), content.Bytes.size())) return false;
         return content.TailFile.empty() || ReadTail(content.TailFile, content.TailFrom, take);
@@ -55,14 +56,21 @@ bool Holds(const std::string& path, const TOutputBytes& content) {
     long long length = 0;
     fs::TFile file(fs::OpenForReading(path, &length));
     if (!file) return false;
-    if (!content.AsIntelHex && content.TailFile.empty() &&
+    if (!content.Stream && !content.AsIntelHex && content.TailFile.empty() &&
         static_cast<unsigned long long>(length) != content.Bytes.size()) {
         return false;
     }
-    std::vector<char> mine;
+    // Compared in pieces of a bounded size, whatever size the chunks have.
+    std::vector<char> mine(64 * 1024);
     const bool same = EachChunk(content, [&](const char* data, size_t size) {
-        if (mine.size() < size) mine.resize(size);
-        return std::fread(mine.data(), 1, size, file.get()) == size && std::memcmp(mine.data(), data, size) == 0;
+        for (size_t done = 0; done < size;) {
+            const size_t piece = std::min(mine.size(), size - done);
+            if (std::fread(mine.data(), 1, piece, file.get()) != piece || std::memcmp(mine.data(), data + done, piece) != 0) {
+                return false;
+            }
+            done += piece;
+        }
+        return true;
     });
     return same && std::fgetc(file.get()) == EOF && !std::ferror(file.get());
 }

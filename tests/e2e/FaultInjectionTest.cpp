@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -47,6 +48,36 @@ TEST(FaultInjectionTest, FullDiskKeepsBothOldFilesAndLeavesNoTemporaryFile) {
     EXPECT_TRUE(run.Read("app.bin") == oldImage);
     EXPECT_EQ(run.Read("app.h"), "old header\r\n");
     EXPECT_EQ(testsupport::ListDir(run.ToolDir()), "app.bin\napp.h\napp.src\ndecodesrc\n");
+}
+
+TEST(FaultInjectionTest, OutOfMemorySaysSoAndKeepsTheOldFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit that lets the run start";
+#else
+    // A million records, far more than 64 MiB of address space holds.
+    TToolRun run;
+    std::string source = kStart;
+    char record[64];
+    for (int i = 0; i < 1000000; ++i) {
+        std::snprintf(record, sizeof record, "\tDB\t041H\n\tDW\tg_a%07d\n\tDB\t01H\n", i);
+        source += record;
+    }
+    run.Write("app.src", source);
+    run.Write("app.h", "old header\r\n");
+    testsupport::TRunOptions options;
+    options.MemoryLimit = 64L << 20;
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "link run" : "two-argument run");
+        const auto result = link ? run.RunInToolDir({"-o", "app.bin", "app.src"}, options)
+                                 : run.Run({"app.src", "app.bin"}, options);
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_EQ(result.Err, "decodesrc: out of memory\n");
+        EXPECT_EQ(result.Out.compare(0, std::strlen(testsupport::kBanner), testsupport::kBanner), 0)
+            << "standard output is flushed";
+        EXPECT_EQ(run.Read("app.h"), "old header\r\n");
+        EXPECT_EQ(testsupport::ListDir(run.ToolDir()), "app.h\napp.src\n" + testsupport::ExeName() + "\n");
+    }
+#endif
 }
 
 TEST(FaultInjectionTest, VanishedSource) {

@@ -135,6 +135,11 @@ TStartedProgram::TStartedProgram(const std::string& program, const std::vector<s
             limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.FileSizeLimit);
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (options.MemoryLimit > 0) {
+            struct rlimit limit;
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.MemoryLimit);
+            setrlimit(RLIMIT_AS, &limit);
+        }
         execv(program.c_str(), pointers.data());
         _exit(127);
     }

@@ -14,6 +14,9 @@ struct TRunOptions {
     // POSIX only: a file-size limit (RLIMIT_FSIZE) for the child, with SIGXFSZ
     // ignored, so that writes beyond it fail as on a full disk. 0: none.
     long FileSizeLimit = 0;
+    // POSIX only: the most address space the child may take (RLIMIT_AS), so
+    // that its allocations fail as when memory runs out. 0: none.
+    long MemoryLimit = 0;
     // POSIX only: a user and group id for the child to run as (the test
     // must be root to give them). -1: the test's own.
     long UserId = -1;
