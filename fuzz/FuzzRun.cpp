@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,9 +59,125 @@ void Check(bool holds, const char* what) {
     }
 }
 
+bool IsTemporary(const std::string& name) { return name.compare(0, 11, ".decodesrc-") == 0; }
+
+int HexValue(const std::string& text, size_t at, size_t digits) {
+    int value = 0;
+    for (size_t i = 0; i < digits; ++i) {
+        const char c = at + i < text.size() ? text[at + i] : 'X';
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        Check(digit >= 0, "a HEX record that is no upper-case hex");
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// Every data record of the HEX holds the image's bytes at its address, with
+// a right checksum, and the HEX ends with the end record.
+void CheckHexAgainstImage(const std::string& hex, const std::string& image) {
+    uint64_t upper = 0;
+    bool ended = false;
+    for (size_t at = 0; at < hex.size();) {
+        const size_t end = hex.find("\r\n", at);
+        Check(end != std::string::npos && hex[at] == ':' && !ended, "a HEX line that is no record");
+        const int count = HexValue(hex, at + 1, 2);
+        const int address = HexValue(hex, at + 3, 4);
+        const int type = HexValue(hex, at + 7, 2);
+        Check(end == at + 11 + 2 * static_cast<size_t>(count), "a HEX record of the wrong length");
+        int sum = count + (address >> 8) + (address & 0xFF) + type;
+        for (int i = 0; i < count; ++i) {
+            const int byte = HexValue(hex, at + 9 + 2 * static_cast<size_t>(i), 2);
+            sum += byte;
+            if (type == 0) {
+                const uint64_t where = upper + static_cast<uint64_t>(address) + static_cast<uint64_t>(i);
+                Check(where < image.size() && static_cast<unsigned char>(image[where]) == byte,
+                      "the HEX holds a byte the image does not");
+            }
+        }
+        Check(((sum + HexValue(hex, end - 2, 2)) & 0xFF) == 0, "a HEX record with a wrong checksum");
+        if (type == 4) upper = static_cast<uint64_t>(HexValue(hex, at + 9, 4)) << 16;
+        ended = type == 1;
+        at = end + 2;
+    }
+    Check(ended, "a HEX without its end record");
+}
+
+// A link run of modules cut from the input, its options chosen by its first
+// byte: bit 0 --map, bit 1 --hex, bit 2 --base (the first piece is the
+// base's bytes), bit 3 --diagnostics=gnu, bit 4 --no-strict; the pieces are
+// cut at "\n;;\n", or into one to four equal parts by bits 5 and 6.
+void FuzzLinkOnce(const uint8_t* data, size_t size) {
+    if (size == 0) return;
+    const unsigned choice = data[0];
+    const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::vector<std::string> pieces;
+    const std::string cut = "\n;;\n";
+    if (input.find(cut) != std::string::npos) {
+        for (size_t at = 0;;) {
+            const size_t next = input.find(cut, at);
+            pieces.push_back(input.substr(at, next == std::string::npos ? std::string::npos : next - at));
+            if (next == std::string::npos || pieces.size() == 8) break;
+            at = next + cut.size();
+        }
+    } else {
+        const size_t parts = 1 + ((choice >> 5) & 3);
+        const size_t length = (input.size() + parts - 1) / parts;
+        for (size_t part = 0; part < parts; ++part) {
+            pieces.push_back(part * length < input.size() ? input.substr(part * length, length) : std::string());
+        }
+    }
+    const std::string dir = WorkDir() + "link" + static_cast<char>(stdfs::path::preferred_separator);
+    std::error_code ignored;
+    stdfs::remove_all(dir, ignored);
+    stdfs::create_directory(dir);
+    std::vector<std::string> arguments = {"-C", dir, "-o", "i.bin"};
+    if (choice & 1) arguments.insert(arguments.end(), {"--map", "i.map"});
+    if (choice & 2) arguments.insert(arguments.end(), {"--hex", "i.hex"});
+    size_t first = 0;
+    if ((choice & 4) && pieces.size() > 1) {
+        Write(dir + "base.bin", pieces[0].data(), pieces[0].size());
+        arguments.insert(arguments.end(), {"--base", "base.bin"});
+        first = 1;
+    }
+    if (choice & 8) arguments.push_back("--diagnostics=gnu");
+    const bool strict = (choice & 16) == 0;
+    if (!strict) arguments.push_back("--no-strict");
+    arguments.push_back("--");
+    for (size_t m = first; m < pieces.size(); ++m) {
+        const std::string name = "m" + std::to_string(m) + ".src";
+        Write(dir + name, pieces[m].data(), pieces[m].size());
+        arguments.push_back(name);
+    }
+
+    std::ostringstream console;
+    console::TRedirect redirect(console);
+    std::ostringstream errors;
+    std::ostream* previousErrors = console::RedirectErrors(&errors);
+    const int status = RunDecodesrc(WorkDir() + "decodesrc", arguments);
+    console::RedirectErrors(previousErrors);
+
+    bool outputs = false;
+    for (const auto& entry : stdfs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        Check(!IsTemporary(name), "a link run left a temporary file behind");
+        outputs = outputs || name == "i.bin" || name == "i.map" || name == "i.hex" ||
+                  (name.size() > 2 && name.compare(name.size() - 2, 2, ".h") == 0);
+    }
+    // Only a rename that failed at the commit (Error 018) leaves outputs of
+    // a strict run that failed.
+    const std::string messages = console.str() + errors.str();
+    const bool cannotWrite = messages.find("Error 018") != std::string::npos || messages.find("[018]") != std::string::npos;
+    if (strict && status == 1) Check(!outputs || cannotWrite, "a strict link run that failed wrote an output");
+    if (stdfs::exists(dir + "i.hex")) {
+        Check(stdfs::exists(dir + "i.bin") || cannotWrite, "a HEX without its image");
+        if (stdfs::exists(dir + "i.bin")) CheckHexAgainstImage(Read(dir + "i.hex"), Read(dir + "i.bin"));
+    }
+}
+
 }  // namespace
 
 void FuzzRunOnce(const uint8_t* data, size_t size) {
+    FuzzLinkOnce(data, size);
     const std::string& dir = WorkDir();
     const char* bytes = reinterpret_cast<const char*>(data);
     std::error_code ignored;
@@ -94,10 +211,7 @@ void FuzzRunOnce(const uint8_t* data, size_t size) {
     Check(header.size() >= last.size() && header.compare(header.size() - last.size(), last.size(), last) == 0,
           "the header is incomplete");
     size_t entries = 0;
-    for (const auto& entry : stdfs::directory_iterator(dir)) {
-        (void)entry;
-        ++entries;
-    }
+    for (const auto& entry : stdfs::directory_iterator(dir)) entries += entry.is_directory() ? 0 : 1;
     Check(entries == 3, "a temporary file was left behind");
 
     // The same run with --diagnostics=gnu writes the same files and gives
