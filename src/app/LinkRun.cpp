@@ -57,8 +57,8 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
     const bool progress = !job.Quiet;
     if (progress) console::Print("%s%s%s", kRule, kTitle, kCredit);
 
-    // From taking the base's length to replacing the image, no other run
-    // may write the image.
+    // From taking the base's length to the last output, no other run may
+    // write the image: the HEX is made from the image this run wrote.
     TImageLock lock;
     const bool locked = lock.Acquire(job.ImagePath, limits.LockTimeout);
     if (!locked) {
