@@ -1,7 +1,7 @@
 #include "FuzzRun.h"
 
-#include "Console.h"
-#include "Driver.h"
+#include "report/Console.h"
+#include "app/Driver.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-#include "Driver.h"
+#include "app/Driver.h"
 
-#include "CommandLine.h"
-#include "Console.h"
-#include "LinkJob.h"
-#include "RunPaths.h"
+#include "app/CommandLine.h"
+#include "report/Console.h"
+#include "app/LinkJob.h"
+#include "app/RunPaths.h"
 
 #include <iostream>
 #include <new>

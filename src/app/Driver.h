@@ -1,7 +1,7 @@
 // The command-line entry: reads the command line and runs the tool.
 #pragma once
 
-#include "LinkRun.h"
+#include "app/LinkRun.h"
 
 #include <string>
 #include <vector>

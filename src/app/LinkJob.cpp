@@ -1,9 +1,9 @@
-#include "LinkJob.h"
+#include "app/LinkJob.h"
 
-#include "Path.h"
-#include "ResponseFile.h"
-#include "RunPaths.h"
-#include "SameFile.h"
+#include "platform/Path.h"
+#include "app/ResponseFile.h"
+#include "app/RunPaths.h"
+#include "app/SameFile.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 // is the image itself.
 #pragma once
 
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // place them, then write the image, the headers and the map.
 #pragma once
 
-#include "LinkJob.h"
+#include "app/LinkJob.h"
 
 #include <chrono>
 

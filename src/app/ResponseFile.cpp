@@ -1,6 +1,6 @@
-#include "ResponseFile.h"
+#include "app/ResponseFile.h"
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <cstdio>
 #include <cstring>

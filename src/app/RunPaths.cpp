@@ -1,6 +1,6 @@
-#include "RunPaths.h"
+#include "app/RunPaths.h"
 
-#include "Path.h"
+#include "platform/Path.h"
 
 std::string ExecutableDirectory(const std::string& executablePath) { return path::ExtractFilePath(executablePath); }
 

@@ -14,7 +14,7 @@
 // so that a run of any number of files is checked in linear time.
 #pragma once
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <cstddef>
 #include <string>

@@ -1,5 +1,5 @@
-#include "Driver.h"
-#include "ProgramPath.h"
+#include "app/Driver.h"
+#include "platform/ProgramPath.h"
 
 #include <string>
 #include <vector>

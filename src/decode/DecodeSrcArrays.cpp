@@ -1,4 +1,4 @@
-#include "Decodesrcarrayunit.h"
+#include "decode/Decodesrcarrayunit.h"
 
 #include <utility>
 

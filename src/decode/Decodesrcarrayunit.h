@@ -6,11 +6,11 @@
 // arrays into the image and WriteHeader() writes the C header.
 #pragma once
 
-#include "FileSystem.h"
-#include "FirstIndex.h"
+#include "platform/FileSystem.h"
+#include "decode/FirstIndex.h"
 
-#include "Diagnostic.h"
-#include "OutputBytes.h"
+#include "report/Diagnostic.h"
+#include "output/OutputBytes.h"
 
 #include <cstdint>
 #include <deque>

@@ -6,11 +6,11 @@
 // count of bytes is reached: "DB" or "," introduces a byte value, "DW" a word
 // value stored high byte first. Any other token between values is skipped.
 
-#include "Console.h"
-#include "Decodesrcarrayunit.h"
-#include "FileSystem.h"
-#include "TextReader.h"
-#include "TokenReader.h"
+#include "report/Console.h"
+#include "decode/Decodesrcarrayunit.h"
+#include "platform/FileSystem.h"
+#include "source/TextReader.h"
+#include "decode/TokenReader.h"
 
 #include <string_view>
 

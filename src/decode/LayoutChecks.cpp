@@ -1,8 +1,8 @@
-#include "LayoutChecks.h"
+#include "decode/LayoutChecks.h"
 
-#include "Console.h"
-#include "Decodesrcarrayunit.h"
-#include "FirstIndex.h"
+#include "report/Console.h"
+#include "decode/Decodesrcarrayunit.h"
+#include "decode/FirstIndex.h"
 
 #include <string>
 #include <string_view>

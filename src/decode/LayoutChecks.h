@@ -3,7 +3,7 @@
 // a byte (Error 022), arrays of one name (Error 024).
 #pragma once
 
-#include "Placement.h"
+#include "decode/Placement.h"
 
 #include <vector>
 

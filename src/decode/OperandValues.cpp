@@ -3,9 +3,9 @@
 // offset on its line, as the compiler writes pointers into an array
 // ("DW g_awBaud + 02H" is the address of g_awBaud[1]).
 
-#include "Console.h"
-#include "Decodesrcarrayunit.h"
-#include "TokenReader.h"
+#include "report/Console.h"
+#include "decode/Decodesrcarrayunit.h"
+#include "decode/TokenReader.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Placement.h"
+#include "decode/Placement.h"
 
 #include <algorithm>
 

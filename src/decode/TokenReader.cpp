@@ -1,9 +1,9 @@
-#include "TokenReader.h"
+#include "decode/TokenReader.h"
 
-#include "Console.h"
-#include "Decodesrcarrayunit.h"
-#include "Diagnostic.h"
-#include "TextReader.h"
+#include "report/Console.h"
+#include "decode/Decodesrcarrayunit.h"
+#include "report/Diagnostic.h"
+#include "source/TextReader.h"
 
 #include <cstring>
 #include <string_view>

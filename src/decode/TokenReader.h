@@ -12,7 +12,7 @@
 // token that ended its line is delivered after the next line was loaded.
 #pragma once
 
-#include "Diagnostic.h"
+#include "report/Diagnostic.h"
 
 #include <string>
 #include <string_view>

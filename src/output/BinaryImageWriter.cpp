@@ -1,6 +1,6 @@
-#include "BinaryImageWriter.h"
+#include "output/BinaryImageWriter.h"
 
-#include "Decodesrcarrayunit.h"
+#include "decode/Decodesrcarrayunit.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,8 +7,8 @@
 // kImageSize copied from its file.
 #pragma once
 
-#include "OutputBytes.h"
-#include "Placement.h"
+#include "output/OutputBytes.h"
+#include "decode/Placement.h"
 
 #include <cstddef>
 #include <string>

@@ -7,11 +7,11 @@
 // "\n" becomes CR LF, also one inside a declaration taken from the source.
 // A header whose bytes would not change is not written at all.
 
-#include "CrLf.h"
-#include "Decodesrcarrayunit.h"
-#include "OutputSet.h"
-#include "FileSystem.h"
-#include "HexFormat.h"
+#include "output/CrLf.h"
+#include "decode/Decodesrcarrayunit.h"
+#include "store/OutputSet.h"
+#include "platform/FileSystem.h"
+#include "report/HexFormat.h"
 
 #include <memory>
 #include <unordered_map>

@@ -1,6 +1,6 @@
-#include "ImageMap.h"
+#include "output/ImageMap.h"
 
-#include "Decodesrcarrayunit.h"
+#include "decode/Decodesrcarrayunit.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -21,7 +21,7 @@
 // lowest of equal ones) is named when there is any.
 #pragma once
 
-#include "Placement.h"
+#include "decode/Placement.h"
 
 #include <cstdint>
 #include <string>

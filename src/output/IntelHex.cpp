@@ -1,6 +1,6 @@
-#include "IntelHex.h"
+#include "output/IntelHex.h"
 
-#include "Placement.h"
+#include "decode/Placement.h"
 
 #include <algorithm>
 #include <cstdint>

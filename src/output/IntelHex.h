@@ -11,7 +11,7 @@
 // are upper case; every line ends in CR LF.
 #pragma once
 
-#include "OutputBytes.h"
+#include "output/OutputBytes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
-#include "ByteScan.h"
+#include "source/ByteScan.h"
 
 #include <climits>
 #include <vector>

@@ -1,7 +1,7 @@
 // The whole tool as a user runs it: console output byte for byte, the paths
 // in the executable's directory, the command line.
 
-#include "Path.h"
+#include "platform/Path.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>

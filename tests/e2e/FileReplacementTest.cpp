@@ -2,7 +2,7 @@
 // takes can be written, links lead to the file that is replaced, and what
 // belongs to the old file (mode, owner, group) stays with it.
 
-#include "FileReplacer.h"
+#include "store/FileReplacer.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>

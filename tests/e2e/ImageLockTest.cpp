@@ -1,7 +1,7 @@
 // The image's lock: one lock for one directory however its path is spelled,
 // and no refusal of an image that the run may write.
 
-#include "ImageLock.h"
+#include "store/ImageLock.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // the same sources, overlaps reported, @FILE lists, and --strict leaving
 // every old file as it was after any error, in both runs.
 
-#include "CrLf.h"
+#include "output/CrLf.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // console output captured.
 #pragma once
 
-#include "Decodesrcarrayunit.h"
+#include "decode/Decodesrcarrayunit.h"
 #include "TestSupport.h"
-#include "TextReader.h"
-#include "TokenReader.h"
+#include "source/TextReader.h"
+#include "decode/TokenReader.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 // A flush to disk that always fails, linked in place of the real one by the
 // tests of what the writers do then.
 
-#include "DiskFlush.h"
+#include "store/DiskFlush.h"
 
 #include <cerrno>
 

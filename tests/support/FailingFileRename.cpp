@@ -2,7 +2,7 @@
 // "no-rename", linked in place of the real one by the tests of a commit
 // that fails part way.
 
-#include "FileRename.h"
+#include "store/FileRename.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "FileSystem.h"
-#include "ImageLock.h"
-#include "ProgramPath.h"
+#include "platform/FileSystem.h"
+#include "store/ImageLock.h"
+#include "platform/ProgramPath.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 // Helpers shared by the unit and end-to-end tests.
 #pragma once
 
-#include "Console.h"
+#include "report/Console.h"
 
 #include <condition_variable>
 #include <mutex>

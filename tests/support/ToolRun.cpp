@@ -1,6 +1,6 @@
 #include "ToolRun.h"
 
-#include "Path.h"
+#include "platform/Path.h"
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
 // The array table: order, ownership, lookups and totals.
 
-#include "Decodesrcarrayunit.h"
+#include "decode/Decodesrcarrayunit.h"
 
 #include <gtest/gtest.h>
 

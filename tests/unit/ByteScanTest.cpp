@@ -1,7 +1,7 @@
 // The search for one byte against a plain loop, at every start and end, so
 // that every step width and the tail are crossed.
 
-#include "ByteScan.h"
+#include "source/ByteScan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The command line: each option form, options anywhere before "--", each
 // error, and --help winning over everything.
 
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // error that points at its file and line, in both styles; standard output
 // keeps the progress lines.
 
-#include "Driver.h"
+#include "app/Driver.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The run sequence in-process: a run that cannot take the image's lock, and
 // the exit status with --strict.
 
-#include "Driver.h"
+#include "app/Driver.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // flush): no output takes its target's place, the old files stay byte for
 // byte and no temporary file is left.
 
-#include "Driver.h"
+#include "app/Driver.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // order of their Create lines up to the first that fails, which gets Error
 // 018; every later one keeps its old file, and no temporary file is left.
 
-#include "Driver.h"
+#include "app/Driver.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The header: its lines, number forms and CR LF line ends.
 
-#include "Decodesrcarrayunit.h"
-#include "OutputSet.h"
+#include "decode/Decodesrcarrayunit.h"
+#include "store/OutputSet.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The map's text byte for byte: the base, the modules with their arrays,
 // free space, the order at one start address, and the arrays not placed.
 
-#include "Decodesrcarrayunit.h"
-#include "ImageMap.h"
-#include "Placement.h"
+#include "decode/Decodesrcarrayunit.h"
+#include "output/ImageMap.h"
+#include "decode/Placement.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // out, the length, and the base's tail named for copying; the messages of
 // the layout (Error 019, Error 022); and reading the base.
 
-#include "BaseImage.h"
-#include "BinaryImageWriter.h"
-#include "Decodesrcarrayunit.h"
-#include "LayoutChecks.h"
-#include "Placement.h"
+#include "source/BaseImage.h"
+#include "output/BinaryImageWriter.h"
+#include "decode/Decodesrcarrayunit.h"
+#include "decode/LayoutChecks.h"
+#include "decode/Placement.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

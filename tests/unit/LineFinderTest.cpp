@@ -2,7 +2,7 @@
 // places asked in any order, on both sides of its blocks' edges, after CRs,
 // in lines longer than a block, at the file's first and last bytes.
 
-#include "LineFinder.h"
+#include "report/LineFinder.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

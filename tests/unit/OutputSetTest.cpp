@@ -2,9 +2,9 @@
 // streamed from them, so that it holds the image's bytes even when the base
 // they came from changes afterwards.
 
-#include "IntelHex.h"
-#include "OutputSet.h"
-#include "Placement.h"
+#include "output/IntelHex.h"
+#include "store/OutputSet.h"
+#include "decode/Placement.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

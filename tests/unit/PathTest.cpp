@@ -1,8 +1,8 @@
 // The derivation of the run's paths from the executable's path and the two
 // arguments.
 
-#include "Path.h"
-#include "RunPaths.h"
+#include "platform/Path.h"
+#include "app/RunPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // base, floating modules flowing around several absolute ones, empty
 // modules, arrays beyond the image, and the overlap pairs.
 
-#include "Placement.h"
+#include "decode/Placement.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // file, line and column; errors without a line and notes must not be taken
 // for errors.
 
-#include "Driver.h"
+#include "app/Driver.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The same-file rule: which paths name one file, by each of its ways, and
 // which earlier file a later one is reported against.
 
-#include "SameFile.h"
+#include "app/SameFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

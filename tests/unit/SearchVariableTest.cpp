@@ -1,9 +1,9 @@
 // The declaration index: which texts the source yields, and which text
 // declares a name, checked against a literal scan of the definition too.
 
-#include "Decodesrcarrayunit.h"
+#include "decode/Decodesrcarrayunit.h"
 #include "TestSupport.h"
-#include "TextReader.h"
+#include "source/TextReader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // most 511 characters, and the end-of-file indicator.
 
 #include "TestSupport.h"
-#include "TextReader.h"
-#include "TokenReader.h"
+#include "source/TextReader.h"
+#include "decode/TokenReader.h"
 
 #include <gtest/gtest.h>
 

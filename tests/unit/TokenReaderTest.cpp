@@ -1,9 +1,9 @@
 // The token reader: tokens of one line, and the token stream across lines.
 
-#include "Decodesrcarrayunit.h"
+#include "decode/Decodesrcarrayunit.h"
 #include "TestSupport.h"
-#include "TextReader.h"
-#include "TokenReader.h"
+#include "source/TextReader.h"
+#include "decode/TokenReader.h"
 
 #include <gtest/gtest.h>
 

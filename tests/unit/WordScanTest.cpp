@@ -1,7 +1,7 @@
 // The search for words in raw text: every vector width against the plain
 // byte-by-byte search, at every start and end.
 
-#include "WordScan.h"
+#include "source/WordScan.h"
 
 #include <gtest/gtest.h>
 

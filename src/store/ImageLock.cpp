@@ -1,6 +1,6 @@
-#include "ImageLock.h"
+#include "store/ImageLock.h"
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #ifdef _WIN32
 #include <windows.h>

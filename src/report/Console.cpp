@@ -1,7 +1,7 @@
-#include "Console.h"
+#include "report/Console.h"
 
-#include "FileSystem.h"
-#include "LineFinder.h"
+#include "platform/FileSystem.h"
+#include "report/LineFinder.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "TextReader.h"
+#include "source/TextReader.h"
 
-#include "ByteScan.h"
-#include "FileSystem.h"
+#include "source/ByteScan.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <cstring>

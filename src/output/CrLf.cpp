@@ -1,4 +1,4 @@
-#include "CrLf.h"
+#include "output/CrLf.h"
 
 std::string WithCrLf(const std::string& text) {
     std::string out;

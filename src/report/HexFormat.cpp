@@ -1,4 +1,4 @@
-#include "HexFormat.h"
+#include "report/HexFormat.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
-#include "OutputSet.h"
+#include "store/OutputSet.h"
 
-#include "Console.h"
-#include "FileSystem.h"
-#include "IntelHex.h"
+#include "report/Console.h"
+#include "platform/FileSystem.h"
+#include "output/IntelHex.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,9 +5,9 @@
 // by a blank, ';', '[', '(' or the end of the text. Find answers from a hash
 // index built once per name length, so a lookup does not scan every text.
 
-#include "Decodesrcarrayunit.h"
-#include "TextReader.h"
-#include "TokenReader.h"
+#include "decode/Decodesrcarrayunit.h"
+#include "source/TextReader.h"
+#include "decode/TokenReader.h"
 
 #include <cstring>
 

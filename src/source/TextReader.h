@@ -10,7 +10,7 @@
 // makes uncertain, are cleaned.
 #pragma once
 
-#include "WordScan.h"
+#include "source/WordScan.h"
 
 #include <cstdio>
 #include <functional>

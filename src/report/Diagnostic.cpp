@@ -1,6 +1,6 @@
-#include "Diagnostic.h"
+#include "report/Diagnostic.h"
 
-#include "HexFormat.h"
+#include "report/HexFormat.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
-#include "FileReplacer.h"
+#include "store/FileReplacer.h"
 
-#include "DiskFlush.h"
-#include "FileRename.h"
-#include "FileSystem.h"
+#include "store/DiskFlush.h"
+#include "store/FileRename.h"
+#include "platform/FileSystem.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "DiskFlush.h"
+#include "store/DiskFlush.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -1,7 +1,7 @@
-#include "BaseImage.h"
+#include "source/BaseImage.h"
 
-#include "FileSystem.h"
-#include "Placement.h"
+#include "platform/FileSystem.h"
+#include "decode/Placement.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "ByteScan.h"
+#include "source/ByteScan.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "LineFinder.h"
+#include "report/LineFinder.h"
 
-#include "ByteScan.h"
+#include "source/ByteScan.h"
 
 #include <algorithm>
 #include <utility>

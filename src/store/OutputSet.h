@@ -16,8 +16,8 @@
 // Every failure prints Error 018 with the target's path.
 #pragma once
 
-#include "FileReplacer.h"
-#include "OutputBytes.h"
+#include "store/FileReplacer.h"
+#include "output/OutputBytes.h"
 
 #include <memory>
 #include <string>

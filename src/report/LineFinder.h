@@ -7,7 +7,7 @@
 // reading its own block alone. The last file asked about is kept open.
 #pragma once
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "FileRename.h"
+#include "store/FileRename.h"
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "WordScan.h"
+#include "source/WordScan.h"
 
 #include <cstring>
 

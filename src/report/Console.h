@@ -9,7 +9,7 @@
 // each on standard error, so that standard output keeps the progress lines.
 #pragma once
 
-#include "Diagnostic.h"
+#include "report/Diagnostic.h"
 
 #include <ostream>
 #include <string>
