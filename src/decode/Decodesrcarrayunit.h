@@ -2,15 +2,14 @@
 // arrays and the index of the "extern " declarations in the source.
 //
 // One run: the entry sets SrcFileName and StartAddress, Decode() fills the
-// table from the source's ?C_INITSEG segment, WriteBinary() patches the
-// arrays into the image and WriteHeader() writes the C header.
+// table from the source's ?C_INITSEG segment; the writers of output/ make
+// the image (WriteBinary) and the C header (WriteHeader) from it.
 #pragma once
 
 #include "platform/FileSystem.h"
 #include "decode/FirstIndex.h"
 
 #include "report/Diagnostic.h"
-#include "output/OutputBytes.h"
 
 #include <cstdint>
 #include <deque>
@@ -21,7 +20,6 @@
 #include <unordered_map>
 #include <vector>
 
-class TOutputSet;
 class TSearchVariable;
 class TTextReader;
 struct TTokenStream;
@@ -191,18 +189,12 @@ public:
     bool Decode();
     // Gives every array its header declaration, from the index collected
     // while decoding, and frees the index; once more from the file, when
-    // another file stands at SrcFileName by now. HeaderText calls it too.
+    // another file stands at SrcFileName by now. The run calls it before
+    // the header is made (WriteHeader, output/HeaderWriter.h).
     void ResolveDeclarations();
     // Moves the module to `address`: its start address, its arrays and the
     // symbol values in their data.
     void MoveTo(int address);
-    // The header's bytes (CR LF line ends), made line by line whenever they
-    // are asked for, so that no header is held whole.
-    TOutputBytes HeaderBytes();
-    // The same bytes in one text.
-    std::string HeaderText();
-    // Writes the header into `outputs`; prints Error 018 when it cannot.
-    void WriteHeader(const std::string& headerPath, TOutputSet& outputs);
 
     // Token stream.
     // The token stays valid until the next request on `stream`.

@@ -6,10 +6,14 @@
 // index built once per name length, so a lookup does not scan every text.
 
 #include "decode/Decodesrcarrayunit.h"
+#include "platform/FileSystem.h"
 #include "source/TextReader.h"
 #include "decode/TokenReader.h"
 
 #include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -109,3 +113,36 @@ bool TSearchVariable::Find(std::string name, std::string& declaration) {
     declaration = Declarations[index.NameTexts[static_cast<size_t>(entry)]];
     return true;
 }
+
+void TDecodeSrcArrays::ResolveDeclarations(TSearchVariable& index) {
+    // The source's texts that some array uses, each kept once.
+    std::unordered_map<std::string, int> kept;
+    for (TDecodeSrcArray& array : List) {
+        std::string declaration;
+        if (!index.Find(array.Name, declaration)) {
+            array.DeclaredAs = -1;
+            continue;
+        }
+        const auto [at, added] = kept.emplace(std::move(declaration), static_cast<int>(Declared.size()));
+        if (added) Declared.push_back(at->first);
+        array.DeclaredAs = at->second;
+    }
+}
+
+void TDecodeSrc::ResolveDeclarations() {
+    // The declarations collected while decoding, unless the file at the
+    // source path is another one now (the image was written over it): then
+    // it is read as it stands.
+    fs::TFileId now;
+    const bool sameFile = DeclarationsFromKnown &&
+                          (SourceKept || (fs::FileIdOf(SrcFileName, now) && now == DeclarationsFrom));
+    if (DeclarationsResolved && sameFile) return;
+    if (!sameFile || !Declarations) {
+        Declarations = std::make_unique<TSearchVariable>(SrcFileName);
+        DeclarationsFromKnown = fs::FileIdOf(SrcFileName, DeclarationsFrom);
+    }
+    Arrays.ResolveDeclarations(*Declarations);
+    Declarations.reset();
+    DeclarationsResolved = true;
+}
+

@@ -5,17 +5,16 @@
 //
 // The header is a text file with CR LF line ends on every platform: every
 // "\n" becomes CR LF, also one inside a declaration taken from the source.
-// A header whose bytes would not change is not written at all.
+// The header is made line by line as it is written, so that no header is
+// held whole.
 
-#include "output/CrLf.h"
+#include "output/HeaderWriter.h"
+
 #include "decode/Decodesrcarrayunit.h"
-#include "store/OutputSet.h"
-#include "platform/FileSystem.h"
+#include "output/CrLf.h"
 #include "report/HexFormat.h"
 
-#include <memory>
-#include <unordered_map>
-#include <utility>
+#include <string>
 
 namespace {
 
@@ -33,21 +32,6 @@ TElementType ElementTypeOf(unsigned char kind) {
 }
 
 }  // namespace
-
-void TDecodeSrcArrays::ResolveDeclarations(TSearchVariable& index) {
-    // The source's texts that some array uses, each kept once.
-    std::unordered_map<std::string, int> kept;
-    for (TDecodeSrcArray& array : List) {
-        std::string declaration;
-        if (!index.Find(array.Name, declaration)) {
-            array.DeclaredAs = -1;
-            continue;
-        }
-        const auto [at, added] = kept.emplace(std::move(declaration), static_cast<int>(Declared.size()));
-        if (added) Declared.push_back(at->first);
-        array.DeclaredAs = at->second;
-    }
-}
 
 std::string TDecodeSrcArrays::DeclarationOf(const TDecodeSrcArray& array) const {
     if (array.DeclaredAs >= 0) return Declared[static_cast<size_t>(array.DeclaredAs)];
@@ -77,31 +61,13 @@ void TDecodeSrcArrays::WriteDeclarations(std::string& out, const char* lineEnd) 
     EachDeclarationLine(lineEnd, [&out](const std::string& text) { out += text; });
 }
 
-void TDecodeSrc::ResolveDeclarations() {
-    // The declarations collected while decoding, unless the file at the
-    // source path is another one now (the image was written over it): then
-    // it is read as it stands.
-    fs::TFileId now;
-    const bool sameFile = DeclarationsFromKnown &&
-                          (SourceKept || (fs::FileIdOf(SrcFileName, now) && now == DeclarationsFrom));
-    if (DeclarationsResolved && sameFile) return;
-    if (!sameFile || !Declarations) {
-        Declarations = std::make_unique<TSearchVariable>(SrcFileName);
-        DeclarationsFromKnown = fs::FileIdOf(SrcFileName, DeclarationsFrom);
-    }
-    Arrays.ResolveDeclarations(*Declarations);
-    Declarations.reset();
-    DeclarationsResolved = true;
-}
-
-TOutputBytes TDecodeSrc::HeaderBytes() {
-    ResolveDeclarations();
+TOutputBytes WriteHeader(const TDecodeSrc& module) {
     TOutputBytes bytes;
-    bytes.Stream = [this](const TChunkTake& take) {
+    bytes.Stream = [&module](const TChunkTake& take) {
         constexpr size_t kPiece = 64 * 1024;
-        std::string piece = "//Begin Address:0x" + hex::CommentHex(StartAddress) + "\r\n";
+        std::string piece = "//Begin Address:0x" + hex::CommentHex(module.StartAddress) + "\r\n";
         bool taken = true;
-        Arrays.EachDeclarationLine("\r\n", [&](const std::string& line) {
+        module.Arrays.EachDeclarationLine("\r\n", [&](const std::string& line) {
             piece += line;
             if (piece.size() >= kPiece) {
                 taken = taken && take(piece.data(), piece.size());
@@ -113,15 +79,11 @@ TOutputBytes TDecodeSrc::HeaderBytes() {
     return bytes;
 }
 
-std::string TDecodeSrc::HeaderText() {
+std::string HeaderText(const TDecodeSrc& module) {
     std::string text;
-    HeaderBytes().Stream([&text](const char* data, size_t size) {
+    WriteHeader(module).Stream([&text](const char* data, size_t size) {
         text.append(data, size);
         return true;
     });
     return text;
-}
-
-void TDecodeSrc::WriteHeader(const std::string& headerPath, TOutputSet& outputs) {
-    outputs.Write(headerPath, HeaderBytes());
 }

@@ -1,6 +1,5 @@
 #include "platform/FileSystem.h"
 
-#include "source/ByteScan.h"
 
 #include <climits>
 #include <vector>

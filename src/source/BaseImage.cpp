@@ -1,11 +1,10 @@
 #include "source/BaseImage.h"
 
 #include "platform/FileSystem.h"
-#include "decode/Placement.h"
 
 #include <cstdio>
 
-TBaseImage LoadImage(const std::string& path, bool oldImage, bool mayRead) {
+TBaseImage LoadImage(const std::string& path, size_t headSize, bool oldImage, bool mayRead) {
     TBaseImage base;
     base.Path = path;
     fs::TFileKind kind = path.empty() || (oldImage && !mayRead) ? fs::TFileKind::Missing : fs::KindOf(path);
@@ -17,7 +16,7 @@ TBaseImage LoadImage(const std::string& path, bool oldImage, bool mayRead) {
     if (kind != fs::TFileKind::Regular) return base;
     fs::TFile file(fs::OpenForReading(path));
     if (!file) return base;
-    base.Head.resize(kImageSize);
+    base.Head.resize(headSize);
     base.Head.resize(std::fread(&base.Head[0], 1, base.Head.size(), file.get()));
     base.Known = !std::ferror(file.get());
     return base;

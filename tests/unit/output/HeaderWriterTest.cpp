@@ -1,6 +1,7 @@
 // The header: its lines, number forms and CR LF line ends.
 
 #include "decode/Decodesrcarrayunit.h"
+#include "output/HeaderWriter.h"
 #include "store/OutputSet.h"
 #include "TestSupport.h"
 
@@ -27,12 +28,17 @@ struct THeaderRun {
         array->SetAddress(address);
         Decoder.Arrays.Add(std::move(array));
     }
+    // The header's bytes, as the writer makes them and as they reach the
+    // disk through the output set (CR LF on every platform).
     std::string Write() {
         testsupport::TConsoleCapture console;
+        Decoder.ResolveDeclarations();
+        const std::string text = HeaderText(Decoder);
         TOutputSet outputs(false);
-        Decoder.WriteHeader(Dir / "app.h", outputs);
+        outputs.Write(Dir / "app.h", WriteHeader(Decoder));
         EXPECT_EQ(console.Text(), "");
-        return testsupport::ReadFile(Dir / "app.h");
+        EXPECT_EQ(testsupport::ReadFile(Dir / "app.h"), text);
+        return text;
     }
 };
 
