@@ -4,7 +4,7 @@
 //
 //   decodesrc_bench_gen OUT [--bytes N | --code-lines N] [--records N]
 //                           [--symbols N] [--offsets] [--externs N] [--crlf]
-//                           [--segments-every N] [--floating]
+//                           [--segments-every N] [--short-lines] [--floating]
 //
 // --bytes      code before the segment until the file holds about N bytes
 // --code-lines that many lines of code and comments before the segment
@@ -16,6 +16,8 @@
 // --floating   the start 0FFFFH, so that the run places the module
 // --segments-every  one line of code in N opens a code segment ("RSEG" and
 //              another segment's name), as the compiler does for every function
+// --short-lines  the compiler's short lines of code ("MOV A,R7", "INC DPTR")
+//              with a label every few lines, and no C lines in comments
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,7 @@ struct TOptions {
     long long Externs = 0;
     bool CrLf = false;
     long long SegmentsEvery = 0;
+    bool ShortLines = false;
     bool Floating = false;
 };
 
@@ -41,7 +44,7 @@ struct TOptions {
     std::fprintf(stderr,
                  "usage: decodesrc_bench_gen OUT [--bytes N | --code-lines N] [--records N] [--symbols N]\n"
                  "                           [--offsets] [--externs N] [--crlf] [--segments-every N]\n"
-                 "                           [--floating]\n");
+                 "                           [--short-lines] [--floating]\n");
     std::exit(2);
 }
 
@@ -61,6 +64,7 @@ TOptions Parse(int argc, char** argv) {
         else if (arg == "--externs") options.Externs = number();
         else if (arg == "--crlf") options.CrLf = true;
         else if (arg == "--segments-every") options.SegmentsEvery = number();
+        else if (arg == "--short-lines") options.ShortLines = true;
         else if (arg == "--floating") options.Floating = true;
         else if (!options.Out && arg[0] != '-') options.Out = argv[i];
         else Usage();
@@ -82,6 +86,19 @@ const char* const kCode[] = {
     "\tCJNE \tR7,#010H,?C0012",
     "; }",
     "?C0012:",
+    "\tRET  \t",
+};
+
+// The short lines of a function's body, a label every few lines.
+const char* const kShortCode[] = {
+    "\tMOV  \tA,R7",
+    "\tINC  \tDPTR",
+    "\tMOVX \t@DPTR,A",
+    "?C0001:",
+    "\tMOV  \tR7,A",
+    "\tCLR  \tA",
+    "\tINC  \tR6",
+    "?C0002:",
     "\tRET  \t",
 };
 
@@ -107,12 +124,13 @@ int main(int argc, char** argv) {
     for (long long i = 0; i < options.Externs; ++i)
         line("; extern unsigned int xdata g_awTab" + std::to_string(i) + "[1];");
     const long long segmentBytes = options.Records * 40;
-    const size_t kinds = sizeof kCode / sizeof kCode[0];
+    const char* const* lines = options.ShortLines ? kShortCode : kCode;
+    const size_t kinds = options.ShortLines ? sizeof kShortCode / sizeof kShortCode[0] : sizeof kCode / sizeof kCode[0];
     auto code = [&](long long i) {
         if (options.SegmentsEvery > 0 && i % options.SegmentsEvery == 0) {
             line("\tRSEG\t?PR?func" + std::to_string(i) + "?APP");
         } else {
-            line(kCode[static_cast<size_t>(i) % kinds]);
+            line(lines[static_cast<size_t>(i) % kinds]);
         }
     };
     if (options.Bytes > 0) {

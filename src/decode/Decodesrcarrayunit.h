@@ -10,6 +10,7 @@
 #include "decode/FirstIndex.h"
 
 #include "report/Diagnostic.h"
+#include "source/WordScan.h"
 
 #include <cstdint>
 #include <deque>
@@ -200,10 +201,12 @@ public:
     // The token stays valid until the next request on `stream`.
     std::string_view NextToken(TTokenStream& stream);
     // Reads tokens until one equals `target` (true) or "END" comes (false,
-    // after ":File End"). Whole lines that `passOver` accepts are passed
-    // over unread.
+    // after ":File End"). Whole lines that `passOver` accepts, and the
+    // occurrences of the target that `passOccurrence` accepts, are passed
+    // over unread (TTextReader::ReadPieceHolding).
     bool SkipTo(std::string_view target, TTokenStream& stream,
-                bool (*passOver)(const char* piece, bool oneNeedle) = nullptr);
+                bool (*passOver)(const char* piece, bool oneNeedle) = nullptr,
+                const TWordScan::TPassOver& passOccurrence = {});
 
     // Operand values. The readers give false on failure, apart from the value,
     // so that a genuine value of -1 is a value like any other.

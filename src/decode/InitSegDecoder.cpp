@@ -186,7 +186,7 @@ bool TDecodeSrc::ReadStartAddress(TTokenStream& stream) {
 bool TDecodeSrc::FindInitSeg(TTokenStream& stream) {
     for (;;) {
         // The lines that open other segments are passed over unread.
-        if (!SkipTo("RSEG", stream, PassesOverOtherSegments)) {
+        if (!SkipTo("RSEG", stream, PassesOverOtherSegments, OtherSegments())) {
             console::Report(AtPlace(0, {}, "no segment 'RSEG ?C_INITSEG' in the source"),
                             "Error 000: Not found 'RSEG ?C_INITSEG'\n");
             return false;

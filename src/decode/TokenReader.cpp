@@ -150,7 +150,20 @@ bool PassesOverOtherSegments(const char* piece, bool oneNeedle) {
     return !nameNext;  // a segment's name on the next line is read there
 }
 
-bool TDecodeSrc::SkipTo(std::string_view target, TTokenStream& stream, bool (*passOver)(const char* piece, bool oneNeedle)) {
+bool NamesAnotherSegment(const char* at, const char* to) {
+    if (to - at < 8 || std::memcmp(at, "RSEG", 4) != 0) return false;
+    auto blank = [](char c) { return ClassOf(c) == Blank; };
+    if (!blank(at[4])) return false;
+    const char* name = at + 5;
+    if (blank(*name) && to - ++name < 3) return false;
+    // A '?' is an ordinary character: the name is the word it begins.
+    return name[0] == '?' && !(name[1] == 'C' && name[2] == '_');
+}
+
+TWordScan::TPassOver OtherSegments() { return {NamesAnotherSegment, {"RSEG", "\t?", "C_"}}; }
+
+bool TDecodeSrc::SkipTo(std::string_view target, TTokenStream& stream, bool (*passOver)(const char* piece, bool oneNeedle),
+                        const TWordScan::TPassOver& passOccurrence) {
     for (;;) {
         // Text that holds neither the target nor "END" cannot yield either
         // token: the rest of the line, and every following line without them,
@@ -160,7 +173,8 @@ bool TDecodeSrc::SkipTo(std::string_view target, TTokenStream& stream, bool (*pa
         const std::string_view rest(stream.Line + stream.Pos);
         if (!stream.Source.AtEnd() && rest.find(target) == std::string_view::npos &&
             rest.find("END") == std::string_view::npos) {
-            if (!stream.Source.ReadPieceHolding(stream.Line, LineBufferSize, {target, "END"}, passOver)) {
+            if (!stream.Source.ReadPieceHolding(stream.Line, LineBufferSize, {target, "END"}, passOver,
+                                                passOccurrence)) {
                 stream.Pos = static_cast<int>(std::strlen(stream.Line));
                 console::Classic(":File End\n");
                 return false;

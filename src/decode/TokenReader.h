@@ -13,6 +13,7 @@
 #pragma once
 
 #include "report/Diagnostic.h"
+#include "source/WordScan.h"
 
 #include <string>
 #include <string_view>
@@ -42,6 +43,18 @@ int GetToken(const char* line, std::string_view& token, int& pos);
 // function) is passed over without being read as a piece. `oneNeedle`: the
 // line holds "RSEG" or "END" only where the reader's search found it first.
 bool PassesOverOtherSegments(const char* piece, bool oneNeedle);
+
+// Whether the raw bytes at `at` (up to `to`) are an "RSEG" that cannot open
+// the init segment whatever the rest of its line holds: one or two blanks
+// after it, then a name that begins with '?' but not with "?C_" (the
+// compiler's "RSEG ?PR?func?MODULE"). As a token, such an RSEG takes that
+// name, which is no "?C_INITSEG"; as no token (inside a word or a comment)
+// it takes nothing. So the search for the init segment passes over it,
+// without stopping at its line.
+bool NamesAnotherSegment(const char* at, const char* to);
+// NamesAnotherSegment, with the shape the compiler gives nearly every such
+// line ("RSEG", a tab, a '?' not followed by "C_") for the vector search.
+TWordScan::TPassOver OtherSegments();
 
 // The reading state of one decoding: the source, its current line and the
 // scan position in it.

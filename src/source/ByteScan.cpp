@@ -3,12 +3,51 @@
 #include <algorithm>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace bytescan {
 
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#define DECODESRC_AVX2 1
+namespace {
+
+// A hundred and twenty-eight bytes a step, then thirty-two: the search of
+// each window of source for a Ctrl-Z is its first read after the copy.
+__attribute__((target("avx2"))) const char* FindAvx2(const char* from, const char* to, char byte) {
+    const char* p = from;
+    const __m256i wanted = _mm256_set1_epi8(byte);
+    auto hits = [&](const char* at) __attribute__((target("avx2"))) {
+        return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), wanted);
+    };
+    while (to - p >= 128) {
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(hits(p), hits(p + 32)), _mm256_or_si256(hits(p + 64), hits(p + 96)));
+        if (!_mm256_testz_si256(any, any)) break;
+        p += 128;
+    }
+    for (; to - p >= 32; p += 32) {
+        const unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(hits(p)));
+        if (bits != 0) return p + __builtin_ctz(bits);
+    }
+    return FindNarrow(p, to, byte);
+}
+
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+}  // namespace
+#endif
+
 const char* Find(const char* from, const char* to, char byte) {
+#ifdef DECODESRC_AVX2
+    static const bool avx2 = HasAvx2();
+    if (avx2) return FindAvx2(from, to, byte);
+#endif
+    return FindNarrow(from, to, byte);
+}
+
+const char* FindNarrow(const char* from, const char* to, char byte) {
     const char* p = from;
 #if defined(__SSE2__)
     // Sixty-four bytes a step, then sixteen; the step that holds the byte

@@ -10,8 +10,11 @@
 
 namespace bytescan {
 
-// The first `byte` in [from, to), or `to` when there is none.
+// The first `byte` in [from, to), or `to` when there is none; with AVX2
+// where the processor has it.
 const char* Find(const char* from, const char* to, char byte);
+// The same with sixteen-byte vectors at most, which every x86 build has.
+const char* FindNarrow(const char* from, const char* to, char byte);
 
 // How many bytes of [from, to) are `byte`.
 size_t Count(const char* from, const char* to, char byte);

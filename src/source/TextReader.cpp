@@ -83,14 +83,38 @@ const char* FindCrOrLineFeed(const char* p, const char* end) {
     return end;
 }
 
-// Whether one of the needles begins at `p` and ends before `end`.
+// Whether one of the needles begins at `p` and ends before `end`. Needles
+// are short words: their bytes are compared one by one.
 bool NeedleAt(const char* p, const char* end, std::initializer_list<std::string_view> needles) {
     for (std::string_view needle : needles) {
-        if (static_cast<size_t>(end - p) >= needle.size() && std::memcmp(p, needle.data(), needle.size()) == 0) {
-            return true;
-        }
+        if (static_cast<size_t>(end - p) < needle.size() || p[0] != needle[0]) continue;
+        size_t i = 1;
+        while (i < needle.size() && p[i] == needle[i]) ++i;
+        if (i == needle.size()) return true;
     }
     return false;
+}
+
+// Whether [from, to) holds blanks (spaces and tabs) alone.
+bool OnlyBlanks(const char* from, const char* to) {
+    for (; from < to; ++from) {
+        if (*from != ' ' && *from != '\t') return false;
+    }
+    return true;
+}
+
+// The first line feed in [p, end), or `end`: most lines end within sixteen
+// bytes of the place a search stopped at.
+const char* LineFeedFrom(const char* p, const char* end) {
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('\n'))));
+        if (bits != 0) return p + __builtin_ctz(bits);
+        return bytescan::Find(p + 16, end, '\n');
+    }
+#endif
+    return bytescan::Find(p, end, '\n');
 }
 
 // Copies the `length` bytes at `from` to `to` without their CRs; returns how
@@ -164,12 +188,16 @@ int TTextReader::ReadPiece(char* buffer, int count) {
     const size_t room = static_cast<size_t>(count) - 1;
     size_t stored = 0;
     bool lineFeed = false;
+    // A piece begins at its first raw byte, a CR that the window ended at
+    // too: where it begins does not depend on the window's size.
+    bool begun = false;
     while (stored < room && !lineFeed) {
         if (Begin == End && Fill() == 0) {
             Eof = true;
             break;
         }
-        if (stored == 0) LastPieceOffset = WindowOffset + static_cast<long long>(Begin);
+        if (!begun) LastPieceOffset = WindowOffset + static_cast<long long>(Begin);
+        begun = true;
         // As many raw bytes as could still fit (each gives at most one
         // character), up to and including a line feed; their CRs dropped.
         const char* p = Window.data() + Begin;
@@ -228,17 +256,11 @@ bool TTextReader::PassesWholeLine(const char* from, const char* to, bool plain, 
     if (!passOver) return false;
     const size_t room = static_cast<size_t>(count) - 1;
     if (plain) {
-        // Its text is its bytes, less a CR before the line feed; it holds
-        // no watched word.
+        // Its text is its bytes, less a CR before the line feed, judged where
+        // they stand; it holds no watched word.
         const size_t raw = static_cast<size_t>(to - from);
         const bool crLf = raw >= 2 && to[-2] == '\r';
-        const size_t size = crLf ? raw - 1 : raw;
-        if (size > room) return false;
-        Piece.resize(room + 1);
-        std::memcpy(Piece.data(), from, size - 1);
-        Piece[size - 1] = '\n';
-        Piece[size] = '\0';
-        return passOver(Piece.data(), true);
+        return (crLf ? raw - 1 : raw) <= room && passOver(from, true);
     }
     Clean(from, to);  // NUL-terminated, as a piece is
     if (Cleaned.size() > room || !passOver(Cleaned.c_str(), false)) return false;
@@ -271,7 +293,7 @@ TTextReader::TPass TTextReader::PassOverLines(char* buffer, int count,
         const char* p = from;
         for (const char* candidate = words.Find(p, complete); candidate < complete;) {
             const char* line = LineStart(p, candidate);
-            const char* lineEnd = bytescan::Find(candidate, complete, '\n') + 1;
+            const char* lineEnd = LineFeedFrom(candidate, complete) + 1;
             // A needle as it stands is read piece by piece (no needle holds a
             // line feed, so it lies within its line), unless the caller may
             // pass over its whole line; a watched word or a stray CR is
@@ -280,9 +302,12 @@ TTextReader::TPass TTextReader::PassOverLines(char* buffer, int count,
             bool found = false;
             if (NeedleAt(candidate, complete, needles)) {
                 // When the search finds nothing more in the line, the line
-                // holds no other word and no stray CR.
+                // holds no other word and no stray CR; when the needle is its
+                // first token, it holds no occurrence that the search passed
+                // over before it either.
                 if (passOver) next = words.Find(candidate + 1, complete);
-                found = !PassesWholeLine(line, lineEnd, next && next >= lineEnd, count, passOver);
+                const bool plain = next && next >= lineEnd && OnlyBlanks(line, candidate);
+                found = !PassesWholeLine(line, lineEnd, plain, count, passOver);
             } else if (LineHoldsNeedle(line, lineEnd, count, needles)) {
                 found = !PassesWholeLine(line, lineEnd, false, count, passOver);
             }
@@ -304,7 +329,7 @@ TTextReader::TPass TTextReader::PassOverLines(char* buffer, int count,
 }
 
 bool TTextReader::ReadPieceHolding(char* buffer, int count, std::initializer_list<std::string_view> needles,
-                                   TLinePass passOver) {
+                                   TLinePass passOver, const TWordScan::TPassOver& passOccurrence) {
     // The words to look for: the needles and the watched word. Callers ask
     // for the same needles again and again, so the search is kept.
     std::string_view words[TWordScan::MaxWords];
@@ -319,6 +344,7 @@ bool TTextReader::ReadPieceHolding(char* buffer, int count, std::initializer_lis
         for (size_t i = 0; i < wordCount; ++i) searchable = Scan.Add(words[i]) && searchable;
         if (!searchable) Scan = TWordScan();
     }
+    Scan.PassOver(passOccurrence);
     for (;;) {
         // Words the search cannot take: every piece is read.
         if (searchable && AtLineStart && !Eof && count >= 2) {

@@ -60,9 +60,10 @@ public:
     // A caller's judgement of a whole line that holds a needle: true when
     // reading its tokens would find nothing the caller looks for, so that
     // it may be passed over as if it held none. `piece` is the line's text
-    // (one piece, ending with its line feed, NUL-terminated); `oneNeedle`
-    // tells that the line holds a needle only at the first place where one
-    // begins.
+    // (one piece), ending with its line feed: either cleaned and
+    // NUL-terminated, or, with `oneNeedle`, the raw bytes in place, whose
+    // only CR stands before the line feed and which hold a needle only at the
+    // first place where one begins. Nothing beyond the line feed may be read.
     using TLinePass = bool (*)(const char* piece, bool oneNeedle);
 
     // Reads pieces as ReadPiece does and stops at the first piece whose text
@@ -73,8 +74,13 @@ public:
     // needle are passed over without being split into pieces, and so is a
     // whole line (a piece that begins a line and ends with its line feed)
     // that `passOver` accepts; the watch sees both as it sees every piece.
+    //
+    // `passOccurrence` judges one occurrence of a needle where it stands in
+    // the raw text (TWordScan::TPassOver): one it accepts is passed over as
+    // if it were not there, and a line whose every occurrence it accepts (and
+    // that holds no stray CR or watched word) is passed over unread.
     bool ReadPieceHolding(char* buffer, int count, std::initializer_list<std::string_view> needles,
-                          TLinePass passOver = nullptr);
+                          TLinePass passOver = nullptr, const TWordScan::TPassOver& passOccurrence = {});
 
     // The end-of-file indicator: set once a read has run into the end of the
     // file (a last line without line feed sets it while that line is read).
@@ -135,7 +141,6 @@ private:
     std::string WatchWord;
     TPieceSink WatchSink;
     std::string Cleaned;       // scratch for one cleaned line
-    std::vector<char> Piece;   // scratch for one line's piece
     TWordScan Scan;            // the search of the last ReadPieceHolding
     long long WindowOffset = 0;     // the file offset of the window's first byte
     long long LastPieceOffset = -1;

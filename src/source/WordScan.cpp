@@ -24,14 +24,33 @@ bool TWordScan::SearchesFor(const std::string_view* words, size_t count) const {
     return true;
 }
 
-bool TWordScan::MatchesAt(const char* p, const char* to) const {
+bool TWordScan::PassOver(const TPassOver& passOver) {
+    Skip = passOver.Skip;
+    ShapeWord = MaxWords;
+    const TShape& shape = passOver.Shape;
+    if (!Skip || shape.Then.empty() || shape.Then.size() > 2 || shape.NotThen.empty() || shape.NotThen.size() > 2) {
+        return false;
+    }
+    for (size_t i = 0; i < Words; ++i) {
+        if (Text[i] != shape.Word) continue;
+        ShapeWord = i;
+        ShapeBytes.assign(shape.Then.data(), shape.Then.size());
+        ShapeBytes.append(shape.NotThen.data(), shape.NotThen.size());
+        ShapeThen = shape.Then.size();
+        return true;
+    }
+    return false;
+}
+
+inline bool TWordScan::MatchesAt(const char* p, const char* to) const {
     if (*p == '\r') return p + 1 < to && p[1] != '\n';
     for (size_t i = 0; i < Words; ++i) {
         const std::string& word = Text[i];
-        if (*p == word[0] && static_cast<size_t>(to - p) >= word.size() &&
-            std::memcmp(p + 1, word.data() + 1, word.size() - 1) == 0) {
-            return true;
-        }
+        if (*p != word[0] || static_cast<size_t>(to - p) < word.size()) continue;
+        // Words are short: their bytes are compared one by one.
+        size_t k = 1;
+        while (k < word.size() && p[k] == word[k]) ++k;
+        if (k == word.size()) return !(Skip && Skip(p, to));
     }
     return false;
 }
@@ -43,6 +62,15 @@ const char* TWordScan::FindPlainly(const char* from, const char* to) const {
     return to;
 }
 
+inline const char* TWordScan::FirstMatch(const char* block, uint64_t candidates, const char* to) const {
+    while (candidates != 0) {
+        const char* candidate = block + __builtin_ctzll(candidates);
+        if (MatchesAt(candidate, to)) return candidate;
+        candidates &= candidates - 1;
+    }
+    return nullptr;
+}
+
 #if defined(__SSE2__)
 
 // A block of positions at a time: a position is a candidate when its byte is
@@ -50,30 +78,87 @@ const char* TWordScan::FindPlainly(const char* from, const char* to) const {
 // last character (or the byte is a CR and the next is no line feed); only the
 // candidates are compared whole. The number of words is a constant of each
 // instance, so that the loop over them unrolls and its vectors stay in
-// registers. SSE2 (16 bytes) is there on every x86-64 and is required of the
-// 32-bit build; AVX2 (32 bytes) is used where the processor has it.
-template <size_t Count>
+// registers. With a shape (Shaped), its word comes first in the vectors, and
+// its candidates that have the shape's bytes after them are dropped before
+// any is compared: in the compiler's output nearly every line that opens a
+// segment is one, and a candidate costs a mispredicted branch.
+//
+// SSE2 (16 bytes) is there on every x86-64 and is required of the 32-bit
+// build; AVX2 (32 bytes) is used where the processor has it. (AVX-512 was
+// tried: its loads, not its compares, bound the search, and it read no
+// faster.)
+
+namespace {
+
+// What the vector searches load: each word's first and last characters and
+// the offset of the last, the shape's bytes and their offsets, and how far
+// beyond a position the loads read. The shape's bytes take four slots, two
+// for Then and two for NotThen; a part of one byte fills both of its slots
+// with it, as comparing a byte twice changes nothing. So every search
+// compares four, without a branch.
+struct TPlan {
+    char First[TWordScan::MaxWords] = {};
+    char Last[TWordScan::MaxWords] = {};
+    size_t LastAt[TWordScan::MaxWords] = {};
+    char Shape[4] = {};
+    size_t ShapeAt[4] = {};
+    size_t Reach = 1;  // the CR test reads the next byte
+};
+
+// The plan of a search with `Count` words, its shape's word first when it is
+// Shaped.
+template <size_t Count, bool Shaped>
+TPlan PlanOf(const std::string* text, size_t shapeWord, const std::string& shapeBytes, size_t shapeThen) {
+    TPlan plan;
+    size_t slot = Shaped ? 1 : 0;
+    for (size_t w = 0; w < Count; ++w) {
+        const size_t i = Shaped && w == shapeWord ? 0 : slot++;
+        plan.First[i] = text[w].front();
+        plan.Last[i] = text[w].back();
+        plan.LastAt[i] = text[w].size() - 1;
+        if (plan.LastAt[i] > plan.Reach) plan.Reach = plan.LastAt[i];
+    }
+    if (Shaped) {
+        const size_t byteOf[4] = {0, shapeThen - 1, shapeThen, shapeBytes.size() - 1};
+        for (size_t j = 0; j < 4; ++j) {
+            plan.Shape[j] = shapeBytes[byteOf[j]];
+            plan.ShapeAt[j] = text[shapeWord].size() + byteOf[j];
+            if (plan.ShapeAt[j] > plan.Reach) plan.Reach = plan.ShapeAt[j];
+        }
+    }
+    return plan;
+}
+
+inline __m128i Load128(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+}  // namespace
+
+template <size_t Count, bool Shaped>
 const char* TWordScan::FindSse2(const char* from, const char* to) const {
+    const TPlan plan = PlanOf<Count, Shaped>(Text, ShapeWord, ShapeBytes, ShapeThen);
     __m128i first[Count ? Count : 1];
     __m128i last[Count ? Count : 1];
-    size_t lastAt[Count ? Count : 1];
-    size_t reach = 1;  // how far beyond a block's start its loads read
     for (size_t i = 0; i < Count; ++i) {
-        first[i] = _mm_set1_epi8(Text[i].front());
-        last[i] = _mm_set1_epi8(Text[i].back());
-        lastAt[i] = Text[i].size() - 1;
-        if (lastAt[i] > reach) reach = lastAt[i];
+        first[i] = _mm_set1_epi8(plan.First[i]);
+        last[i] = _mm_set1_epi8(plan.Last[i]);
     }
+    __m128i shape[4];
+    for (size_t j = 0; j < 4; ++j) shape[j] = _mm_set1_epi8(plan.Shape[j]);
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lineFeed = _mm_set1_epi8('\n');
     const char* p = from;
-    while (to - p >= static_cast<ptrdiff_t>(16 + reach)) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-        __m128i any = _mm_andnot_si128(_mm_cmpeq_epi8(next, lineFeed), _mm_cmpeq_epi8(block, cr));
+    while (to - p >= static_cast<ptrdiff_t>(16 + plan.Reach)) {
+        const __m128i block = Load128(p);
+        __m128i any = _mm_andnot_si128(_mm_cmpeq_epi8(Load128(p + 1), lineFeed), _mm_cmpeq_epi8(block, cr));
         for (size_t i = 0; i < Count; ++i) {
-            const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + lastAt[i]));
-            any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(block, first[i]), _mm_cmpeq_epi8(tail, last[i])));
+            __m128i word = _mm_and_si128(_mm_cmpeq_epi8(block, first[i]), _mm_cmpeq_epi8(Load128(p + plan.LastAt[i]), last[i]));
+            if (Shaped && i == 0) {
+                auto is = [&](size_t j) { return _mm_cmpeq_epi8(Load128(p + plan.ShapeAt[j]), shape[j]); };
+                const __m128i then = _mm_and_si128(is(0), is(1));
+                const __m128i notThen = _mm_and_si128(is(2), is(3));
+                word = _mm_andnot_si128(_mm_andnot_si128(notThen, then), word);
+            }
+            any = _mm_or_si128(any, word);
         }
         if (const char* found = FirstMatch(p, static_cast<unsigned>(_mm_movemask_epi8(any)), to)) return found;
         p += 16;
@@ -82,61 +167,78 @@ const char* TWordScan::FindSse2(const char* from, const char* to) const {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-#define DECODESRC_AVX2 1
+#define DECODESRC_AVX 1
 
-template <size_t Count>
+namespace {
+__attribute__((target("avx2"), always_inline)) inline __m256i Load256(const char* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+}  // namespace
+
+template <size_t Count, bool Shaped>
 __attribute__((target("avx2"))) const char* TWordScan::FindAvx2(const char* from, const char* to) const {
+    const TPlan plan = PlanOf<Count, Shaped>(Text, ShapeWord, ShapeBytes, ShapeThen);
     __m256i first[Count ? Count : 1];
     __m256i last[Count ? Count : 1];
-    size_t lastAt[Count ? Count : 1];
-    size_t reach = 1;
     for (size_t i = 0; i < Count; ++i) {
-        first[i] = _mm256_set1_epi8(Text[i].front());
-        last[i] = _mm256_set1_epi8(Text[i].back());
-        lastAt[i] = Text[i].size() - 1;
-        if (lastAt[i] > reach) reach = lastAt[i];
+        first[i] = _mm256_set1_epi8(plan.First[i]);
+        last[i] = _mm256_set1_epi8(plan.Last[i]);
     }
+    __m256i shape[4];
+    for (size_t j = 0; j < 4; ++j) shape[j] = _mm256_set1_epi8(plan.Shape[j]);
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i lineFeed = _mm256_set1_epi8('\n');
-    const char* p = from;
-    while (to - p >= static_cast<ptrdiff_t>(32 + reach)) {
-        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-        __m256i any = _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lineFeed), _mm256_cmpeq_epi8(block, cr));
+    auto candidates = [&](const char* at) __attribute__((target("avx2"))) {
+        const __m256i block = Load256(at);
+        __m256i any = _mm256_andnot_si256(_mm256_cmpeq_epi8(Load256(at + 1), lineFeed), _mm256_cmpeq_epi8(block, cr));
         for (size_t i = 0; i < Count; ++i) {
-            const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + lastAt[i]));
-            any = _mm256_or_si256(any,
-                                  _mm256_and_si256(_mm256_cmpeq_epi8(block, first[i]), _mm256_cmpeq_epi8(tail, last[i])));
+            __m256i word =
+                _mm256_and_si256(_mm256_cmpeq_epi8(block, first[i]), _mm256_cmpeq_epi8(Load256(at + plan.LastAt[i]), last[i]));
+            if (Shaped && i == 0) {
+                auto is = [&](size_t j) __attribute__((target("avx2"))) {
+                    return _mm256_cmpeq_epi8(Load256(at + plan.ShapeAt[j]), shape[j]);
+                };
+                const __m256i then = _mm256_and_si256(is(0), is(1));
+                const __m256i notThen = _mm256_and_si256(is(2), is(3));
+                word = _mm256_andnot_si256(_mm256_andnot_si256(notThen, then), word);
+            }
+            any = _mm256_or_si256(any, word);
         }
-        if (const char* found = FirstMatch(p, static_cast<unsigned>(_mm256_movemask_epi8(any)), to)) return found;
+        return static_cast<unsigned>(_mm256_movemask_epi8(any));
+    };
+    const char* p = from;
+    // Two blocks a step: most steps find nothing in either.
+    while (to - p >= static_cast<ptrdiff_t>(64 + plan.Reach)) {
+        const unsigned low = candidates(p);
+        const unsigned high = candidates(p + 32);
+        if ((low | high) != 0) {
+            if (const char* found = FirstMatch(p, low | static_cast<uint64_t>(high) << 32, to)) return found;
+        }
+        p += 64;
+    }
+    while (to - p >= static_cast<ptrdiff_t>(32 + plan.Reach)) {
+        if (const char* found = FirstMatch(p, candidates(p), to)) return found;
         p += 32;
     }
-    return FindSse2<Count>(p, to);
+    return FindSse2<Count, Shaped>(p, to);
 }
+
 #endif
 
-const char* TWordScan::FirstMatch(const char* block, unsigned candidates, const char* to) const {
-    while (candidates != 0) {
-        const char* candidate = block + __builtin_ctz(candidates);
-        if (MatchesAt(candidate, to)) return candidate;
-        candidates &= candidates - 1;
-    }
-    return nullptr;
-}
-
-template <size_t Count>
+template <size_t Count, bool Shaped>
 const char* TWordScan::FindWith(const char* from, const char* to, TVectors vectors) const {
-#ifdef DECODESRC_AVX2
-    if (vectors == TVectors::Avx2) return FindAvx2<Count>(from, to);
+#ifdef DECODESRC_AVX
+    if (vectors == TVectors::Avx2) return FindAvx2<Count, Shaped>(from, to);
 #else
     (void)vectors;
 #endif
-    return FindSse2<Count>(from, to);
+    return FindSse2<Count, Shaped>(from, to);
 }
 
 TWordScan::TVectors TWordScan::Widest() {
-#ifdef DECODESRC_AVX2
-    // A scanner may be built before the runtime has looked at the processor.
+#ifdef DECODESRC_AVX
+    // A scanner may be built before the runtime has looked at the processor
+    // (the runtime's answer counts the system's support of the registers).
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") ? TVectors::Avx2 : TVectors::Sse2;
 #else
@@ -147,13 +249,16 @@ TWordScan::TVectors TWordScan::Widest() {
 const char* TWordScan::FindUsing(TVectors vectors, const char* from, const char* to) const {
     static_assert(MaxWords == 4, "one instance per number of words");
     if (vectors == TVectors::None) return FindPlainly(from, to);
-    if (vectors == TVectors::Avx2 && Widest() != TVectors::Avx2) vectors = TVectors::Sse2;
+    // What the processor has is asked once.
+    static const TVectors widest = Widest();
+    if (vectors > widest) vectors = widest;
+    const bool shaped = ShapeWord < Words;
     switch (Words) {
-        case 0: return FindWith<0>(from, to, vectors);
-        case 1: return FindWith<1>(from, to, vectors);
-        case 2: return FindWith<2>(from, to, vectors);
-        case 3: return FindWith<3>(from, to, vectors);
-        default: return FindWith<4>(from, to, vectors);
+        case 0: return FindWith<0, false>(from, to, vectors);
+        case 1: return shaped ? FindWith<1, true>(from, to, vectors) : FindWith<1, false>(from, to, vectors);
+        case 2: return shaped ? FindWith<2, true>(from, to, vectors) : FindWith<2, false>(from, to, vectors);
+        case 3: return shaped ? FindWith<3, true>(from, to, vectors) : FindWith<3, false>(from, to, vectors);
+        default: return shaped ? FindWith<4, true>(from, to, vectors) : FindWith<4, false>(from, to, vectors);
     }
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,30 @@ public:
     size_t Count() const { return Words; }
     // Whether it searches for exactly these words, in this order.
     bool SearchesFor(const std::string_view* words, size_t count) const;
+
+    // A caller's judgement of one occurrence of a word as it stands in the
+    // raw text that ends at `to`: true when it cannot matter, so that the
+    // search passes over it. It is asked about every occurrence of every
+    // word (never about a stray CR) and says false for what it does not know.
+    using TSkip = bool (*)(const char* at, const char* to);
+    // A common shape among the occurrences a TSkip passes over, which the
+    // vector searches recognise without asking it: the word `Word` directly
+    // followed by the bytes `Then` (1 or 2) and after them not by the bytes
+    // `NotThen` (1 or 2), all within the text. The judgement must say true of
+    // every occurrence of that shape; the plain search knows no shape and
+    // asks it, so that the tests that compare the searches show a shape that
+    // claims too much.
+    struct TShape {
+        std::string_view Word, Then, NotThen;
+    };
+    struct TPassOver {
+        TSkip Skip = nullptr;
+        TShape Shape;
+    };
+    // Sets (or, with an empty one, clears) what the search passes over. False
+    // when the shape is left unused: it names none of the words, or a part is
+    // empty or too long.
+    bool PassOver(const TPassOver& passOver);
 
     // The first position p in [from, to) at which a word occurs whole within
     // [from, to), or at which a CR is followed by a byte other than a line
@@ -45,17 +70,25 @@ public:
     const char* FindUsing(TVectors vectors, const char* from, const char* to) const;
 
 private:
+    // Whether a word occurs at p (not counting one Skip passes over), or a
+    // stray CR stands there.
     bool MatchesAt(const char* p, const char* to) const;
-    const char* FirstMatch(const char* block, unsigned candidates, const char* to) const;
-    template <size_t Count>
+    const char* FirstMatch(const char* block, uint64_t candidates, const char* to) const;
+    template <size_t Count, bool Shaped>
     const char* FindWith(const char* from, const char* to, TVectors vectors) const;
-    template <size_t Count>
+    template <size_t Count, bool Shaped>
     const char* FindSse2(const char* from, const char* to) const;
-    template <size_t Count>
+    template <size_t Count, bool Shaped>
     const char* FindAvx2(const char* from, const char* to) const;
 
     std::string Text[MaxWords];
     const char* Given[MaxWords] = {};  // where the words stood when added
     size_t Words = 0;
     TVectors Vectors = Widest();
+    TSkip Skip = nullptr;
+    // The shape, when there is one: the index of its word (MaxWords when
+    // none), its bytes after the word and how many of them are `Then`.
+    size_t ShapeWord = MaxWords;
+    std::string ShapeBytes;
+    size_t ShapeThen = 0;
 };

@@ -310,6 +310,22 @@ TEST(FindInitSegTest, PassesOverOtherSegmentsAsIfItReadThem) {
         {"a needle in the name", "\tRSEG ?PR?SEND?M\n\tRSEG ?PR?RSEG?M\n" + segment, "DB"},
         {"the name on the next line after a passed line", "\tRSEG ?PR?a?M\n\tRSEG\n\t?C_INITSEG\n" + segment, "RSEG"},
         {"a watched word in a passed line", "\tRSEG ?PR?a?M ; extern int x;\n" + segment, "DB"},
+        // The occurrences of RSEG that are passed over where they stand, and
+        // those next to them that are not.
+        {"one or two blanks before another segment's name",
+         "\tRSEG  ?PR?a?M\n\tRSEG\t\t?PR?b?M\nRSEG \t?CO?c\n" + segment, "DB"},
+        {"three blanks before the name", "\tRSEG   ?C_INITSEG\n\tDB\t001H\n" + segment, "DB"},
+        {"a name that begins with ?C_", "\tRSEG ?C_LIB_CODE\n\tRSEG ?C_INITSEGS\n" + segment, "DB"},
+        {"a stray CR after the ?", "\tRSEG ?\rC_INITSEG\n\tDB\t001H\n" + segment, "DB"},
+        {"a stray CR after ?C", "\tRSEG ?C\r_INITSEG\n\tDB\t001H\n" + segment, "DB"},
+        {"a lone ? as the name", "\tRSEG ?\n?C_INITSEG\n" + segment, "DB"},
+        {"another RSEG ending the line", "\tRSEG ?PR?a RSEG\n?C_INITSEG\n\tDB\t001H\n" + segment, "DB"},
+        {"the segment after another on one line", "\tRSEG ?PR?a, RSEG ?C_INITSEG\n\tDB\t001H\n" + segment, "DB"},
+        {"RSEG after other tokens", "\tMOV RSEG ?PR?a\n\tMOV RSEG ?C_INITSEG\n\tDB\t001H\n" + segment, "DB"},
+        {"RSEG in a comment", "; RSEG ?PR?a\n; RSEG ?C_INITSEG\n" + segment, "DB"},
+        {"a comment right after RSEG", "\tRSEG;?PR?a\n?C_INITSEG\n\tDB\t001H\n" + segment, "DB"},
+        {"an operator right after RSEG", "\tRSEG,?PR?a\n\tRSEG-?C_INITSEG\n" + segment, "DB"},
+        {"END after a name that begins with ?", "\tRSEG  ?PR?a END\n" + segment, ""},
     };
     for (const TCase& c : cases) {
         TTempDir dir;
@@ -332,7 +348,9 @@ TEST(FindInitSegTest, AgreesWithReadingEveryTokenOnRandomSources) {
     static const char* const parts[] = {"RSEG", " RSEG ", "\tRSEG\t", "RSEG;", "END", "\tEND\n", "SEND", "?C_INITSEG",
                                         "?C_INITSEGX", "?PR?f?APP", " ", "\t", "\n", "\r\n", ";", "x", ",", "+", "'",
                                         "\x1A", "RS\rEG", "\r", "\tRSEG\t?PR?f?APP\r\n", "\tRSEG\t?PR?g?APP\n",
-                                        "extern ", "\tRSEG\t?C_INITSEG\n"};
+                                        "extern ", "\tRSEG\t?C_INITSEG\n", "RSEG  ?PR?x", "RSEG\t\t?C_", "?C_", "?",
+                                        "RSEG ?", "?CO?t", "RSEG \t?PR?y END", "\tRSEG\t?PR?z?APP\r\n", "RSEG;?x",
+                                        "RSEG,?x", "\tRSEG\t?C\r_INITSEG\n", "RSEG\t?C", "RSEG\t?", "RSEG\t?\r\n"};
     for (int round = 0; round < 400; ++round) {
         std::string source;
         const int count = static_cast<int>(random() % 200);
@@ -349,6 +367,33 @@ TEST(FindInitSegTest, AgreesWithReadingEveryTokenOnRandomSources) {
         ASSERT_EQ(SearchOutcome(dir / "src", window, false), expected)
             << "round " << round << " window " << window << " in " << testing::PrintToString(source);
     }
+}
+
+// The judgement of one RSEG where it stands: it passes over a name that
+// begins with '?' but not "?C_", and never reads at or beyond the end of the
+// text it is given (the byte there is an 'x' below, which would make a name
+// like "?Cx" pass).
+TEST(NamesAnotherSegmentTest, JudgesTheNameWithinTheText) {
+    struct TCase {
+        const char* Text;
+        size_t Length;  // of the text the judgement may read
+        bool Passed;
+    };
+    const TCase cases[] = {
+        {"RSEG\t?PR?f?M\n", 13, true}, {"RSEG ?CO?t\n", 11, true},   {"RSEG \t?PR\n", 10, true},
+        {"RSEG\t?C_INITSEG\n", 16, false}, {"RSEG\t?C_LIB\n", 12, false}, {"RSEG\t\t\t?PR\n", 11, false},
+        {"RSEG\tPR?f\n", 10, false},   {"RSEG?PR?f\n", 10, false},     {"RSEGX ?PR\n", 10, false},
+        {"RSEG\t?Cx", 7, false},       {"RSEG\t?Cxx", 8, true},         {"RSEG\t\t?Cx", 8, false},
+        {"RSEG\t\t?Cxx", 9, true},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(NamesAnotherSegment(c.Text, c.Text + c.Length), c.Passed) << testing::PrintToString(c.Text);
+    }
+    // Its shape for the vector search is one the search takes.
+    TWordScan scan;
+    scan.Add("RSEG");
+    scan.Add("END");
+    EXPECT_TRUE(scan.PassOver(OtherSegments()));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(ByteScanTest, CountAgreesWithAPlainLoop) {
 TEST(ByteScanTest, FindAgreesWithAPlainLoop) {
     std::mt19937 random(2012);
     for (int round = 0; round < 60; ++round) {
-        std::string text(1 + random() % 200, 'x');
+        std::string text(1 + random() % 400, 'x');
         // Few hits, so that the long steps run; bytes with the high bit set
         // too, so that no signed comparison slips in.
         for (int hit = random() % 4; hit > 0; --hit) text[random() % text.size()] = '\n';
@@ -44,6 +44,9 @@ TEST(ByteScanTest, FindAgreesWithAPlainLoop) {
                     size_t plain = from;
                     while (plain < to && text[plain] != byte) ++plain;
                     ASSERT_EQ(bytescan::Find(begin + from, begin + to, byte) - begin, static_cast<ptrdiff_t>(plain))
+                        << "[" << from << ", " << to << ")";
+                    ASSERT_EQ(bytescan::FindNarrow(begin + from, begin + to, byte) - begin,
+                              static_cast<ptrdiff_t>(plain))
                         << "[" << from << ", " << to << ")";
                 }
             }

@@ -106,6 +106,28 @@ TEST(TextReaderStream, StreamsLargeFilesThroughAFixedBuffer) {
     EXPECT_EQ(lines, 20000);
 }
 
+// A piece begins where its first raw byte stands, a CR at the end of a
+// window included: every window size gives the same pieces at the same
+// offsets.
+TEST(TextReaderStream, PiecesBeginWhereTheyStandWhateverTheWindow) {
+    std::string bytes;
+    for (int i = 0; i < 40; ++i) bytes += std::string(static_cast<size_t>(i % 7), '\r') + "ab" + std::string(i % 3, 'c') + "\r\n";
+    TTempDir dir;
+    testsupport::WriteFile(dir / "src", bytes);
+    auto pieces = [&](size_t window) {
+        auto reader = TTextReader::Open(dir / "src", window);
+        std::string seen;
+        char buffer[8];
+        while (reader->ReadPiece(buffer, sizeof buffer) > 0) {
+            seen += std::to_string(reader->PieceOffset()) + ":" + buffer;
+        }
+        return seen;
+    };
+    const std::string expected = pieces(TTextReader::DefaultWindow);
+    ASSERT_NE(expected.find("0:ab\n"), std::string::npos);
+    for (size_t window = 16; window < 40; ++window) EXPECT_EQ(pieces(window), expected) << "window " << window;
+}
+
 }  // namespace
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,6 +75,110 @@ TEST(WordScanTest, ReportsWordsAndStrayCarriageReturns) {
         const long at = found == c.Text.data() + c.Text.size() ? -1 : found - c.Text.data();
         EXPECT_EQ(at, c.At) << testing::PrintToString(c.Text);
     }
+}
+
+// A caller's judgements: RSEG followed by a tab, a '?' and then not "C_";
+// END followed by a space and then not 'x'. Each says no more than it sees
+// before `to`.
+bool SkipsOtherSegments(const char* at, const char* to) {
+    return to - at >= 8 && std::string(at, 6) == "RSEG\t?" && std::string(at + 6, 2) != "C_";
+}
+int judged = 0;  // how often the caller was asked
+
+bool SkipsEndSpace(const char* at, const char* to) {
+    return to - at >= 5 && std::string(at, 4) == "END " && at[4] != 'x';
+}
+
+std::string RandomShapedText(std::mt19937& random, size_t length) {
+    static const char* const parts[] = {"RSEG\t?", "RSEG\t?PR?f", "RSEG\t?C_", "RSEG\t?C", "RSEG\t", "RSEG ?",
+                                        "RSEG",     "C_",          "?",         "\t",        "END ",   "END x",
+                                        "END",      "x",           "\r\n",      "\r",        "\n",     "abcdefgh"};
+    std::string text;
+    while (text.size() < length) text += parts[random() % (sizeof parts / sizeof parts[0])];
+    text.resize(length);
+    return text;
+}
+
+// Occurrences the caller passes over are not found, and the vector searches,
+// which drop a shape's occurrences without asking, find what the plain one
+// finds, up to the end of the text.
+TEST(WordScanTest, PassesOverWhatTheCallerSkips) {
+    struct TSet {
+        std::vector<std::string> Words;
+        TWordScan::TPassOver PassOver;
+        bool ShapeTaken;
+    };
+    const std::vector<TSet> sets = {
+        {{"RSEG", "END"}, {SkipsOtherSegments, {"RSEG", "\t?", "C_"}}, true},
+        {{"END", "RSEG", "?"}, {SkipsOtherSegments, {"RSEG", "\t?", "C_"}}, true},
+        {{"x", "C_", "END", "RSEG"}, {SkipsOtherSegments, {"RSEG", "\t?", "C_"}}, true},
+        {{"RSEG", "END"}, {SkipsEndSpace, {"END", " ", "x"}}, true},  // parts of one byte
+        {{"RSEG", "END"}, {SkipsOtherSegments, {}}, false},           // no shape: every occurrence is judged
+        {{"RSEG"}, {SkipsOtherSegments, {"END", " ", "x"}}, false},   // a shape of no word it searches for
+    };
+    const TWordScan::TVectors widths[] = {TWordScan::TVectors::None, TWordScan::TVectors::Sse2,
+                                          TWordScan::TVectors::Avx2};
+    std::mt19937 random(2112);
+    for (const TSet& set : sets) {
+        TWordScan scan;
+        for (const auto& word : set.Words) scan.Add(word);
+        EXPECT_EQ(scan.PassOver(set.PassOver), set.ShapeTaken);
+        for (int round = 0; round < 60; ++round) {
+            const std::string text = RandomShapedText(random, 1 + random() % 400);
+            const char* begin = text.data();
+            for (size_t from = 0; from < text.size(); from += 1 + random() % 9) {
+                for (size_t to = from; to <= text.size(); to += 1 + random() % 7) {
+                    const char* plain = scan.FindPlainly(begin + from, begin + to);
+                    for (TWordScan::TVectors width : widths) {
+                        ASSERT_EQ(scan.FindUsing(width, begin + from, begin + to) - begin, plain - begin)
+                            << "width " << static_cast<int>(width) << " [" << from << ", " << to << ") of "
+                            << testing::PrintToString(text);
+                    }
+                }
+            }
+        }
+    }
+
+    TWordScan scan;
+    scan.Add("RSEG");
+    scan.Add("END");
+    ASSERT_TRUE(scan.PassOver({SkipsOtherSegments, {"RSEG", "\t?", "C_"}}));
+    struct TCase {
+        std::string Text;
+        long At;  // -1: none
+    };
+    const TCase cases[] = {
+        {"\tRSEG\t?PR?f?M\n\tRSEG\t?C_INITSEG\n", 15},  // the init segment's RSEG
+        {"\tRSEG\t?PR?f?M\n\tEND\n", 15},
+        {"RSEG\t?C", 0},       // its name may go on where the text ends
+        {"RSEG\t?PR", -1},     // passed over
+        {"RSEG ?PR?f?M\n", 0},  // a space: not the caller's shape
+        {"RSEG\t?P\rR?f\n", 7},  // passed over; the stray CR is not
+    };
+    for (const TCase& c : cases) {
+        const char* found = scan.Find(c.Text.data(), c.Text.data() + c.Text.size());
+        const long at = found == c.Text.data() + c.Text.size() ? -1 : found - c.Text.data();
+        EXPECT_EQ(at, c.At) << testing::PrintToString(c.Text);
+    }
+    // The vector search asks nothing about an occurrence of the shape; the
+    // plain one asks about each.
+    const std::string segments = "\tRSEG\t?PR?f?M\n\tRSEG\t?X_g?M\n\tRSEG\t?CX\n" + std::string(100, 'x');
+    const TWordScan::TPassOver counted = {[](const char* at, const char* to) {
+                                              ++judged;
+                                              return SkipsOtherSegments(at, to);
+                                          },
+                                          {"RSEG", "\t?", "C_"}};
+    ASSERT_TRUE(scan.PassOver(counted));
+    for (TWordScan::TVectors width : widths) {
+        judged = 0;
+        const char* end = segments.data() + segments.size();
+        EXPECT_EQ(scan.FindUsing(width, segments.data(), end), end);
+        EXPECT_EQ(judged, width == TWordScan::TVectors::None ? 3 : 0) << "width " << static_cast<int>(width);
+    }
+    // Cleared, every occurrence counts again.
+    EXPECT_FALSE(scan.PassOver({}));
+    const std::string passed = "RSEG\t?PR";
+    EXPECT_EQ(scan.Find(passed.data(), passed.data() + passed.size()), passed.data());
 }
 
 }  // namespace
