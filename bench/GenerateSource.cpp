@@ -38,13 +38,14 @@ struct TOptions {
     long long SegmentsEvery = 0;
     bool ShortLines = false;
     bool Floating = false;
+    std::string Names = "g_awTab";  // the arrays' names, before their numbers
 };
 
 [[noreturn]] void Usage() {
     std::fprintf(stderr,
                  "usage: decodesrc_bench_gen OUT [--bytes N | --code-lines N] [--records N] [--symbols N]\n"
                  "                           [--offsets] [--externs N] [--crlf] [--segments-every N]\n"
-                 "                           [--short-lines] [--floating]\n");
+                 "                           [--short-lines] [--floating] [--names PREFIX]\n");
     std::exit(2);
 }
 
@@ -66,6 +67,7 @@ TOptions Parse(int argc, char** argv) {
         else if (arg == "--segments-every") options.SegmentsEvery = number();
         else if (arg == "--short-lines") options.ShortLines = true;
         else if (arg == "--floating") options.Floating = true;
+        else if (arg == "--names" && i + 1 < argc) options.Names = argv[++i];
         else if (!options.Out && arg[0] != '-') options.Out = argv[i];
         else Usage();
     }
@@ -122,7 +124,7 @@ int main(int argc, char** argv) {
     line("; APP.SRC generated from: app.c");
     line("\tNAME\tAPP");
     for (long long i = 0; i < options.Externs; ++i)
-        line("; extern unsigned int xdata g_awTab" + std::to_string(i) + "[1];");
+        line("; extern unsigned int xdata " + options.Names + std::to_string(i) + "[1];");
     const long long segmentBytes = options.Records * 40;
     const char* const* lines = options.ShortLines ? kShortCode : kCode;
     const size_t kinds = options.ShortLines ? sizeof kShortCode / sizeof kShortCode[0] : sizeof kCode / sizeof kCode[0];
@@ -144,11 +146,11 @@ int main(int argc, char** argv) {
     line("\tDW\tg_iStartAddress");
     line(options.Floating ? "\tDW\t0FFFFH" : "\tDB\t000H,000H");
     for (long long i = 0; i < options.Records; ++i) {
-        const std::string name = "g_awTab" + std::to_string(i);
+        const std::string name = options.Names + std::to_string(i);
         line("\tDB\t042H");
         line("\tDW\t" + name);
         if (i > 0 && i <= options.Symbols) {
-            const std::string earlier = "g_awTab" + std::to_string(i - 1);
+            const std::string earlier = options.Names + std::to_string(i - 1);
             line("\tDW\t" + earlier + (options.Offsets ? " + 05H" : ""));
         } else {
             line("\tDW\t01234H");
