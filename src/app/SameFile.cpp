@@ -47,11 +47,15 @@ TRunFile TRunFiles::Input(std::string what, const std::string& path) {
     return file;
 }
 
-TRunFile TRunFiles::Output(std::string what, const std::string& path) {
-    TRunFile file = Input(std::move(what), path);
+void TRunFiles::AddLinkTarget(TRunFile& file, const std::string& path) {
     // A loop of links, or too many, leads nowhere: the writer refuses it.
     std::string resolved;
     if (fs::ResolveLinks(path, resolved) && resolved != path) AddKeys(file, resolved, true);
+}
+
+TRunFile TRunFiles::Output(std::string what, const std::string& path) {
+    TRunFile file = Input(std::move(what), path);
+    AddLinkTarget(file, path);
     return file;
 }
 
@@ -73,8 +77,7 @@ TRunFile TRunFiles::OutputUnopened(std::string what, const std::string& path,
     file.What = std::move(what);
     file.Path = path;
     AddKeys(file, path, !settles);
-    std::string resolved;
-    if (fs::ResolveLinks(path, resolved) && resolved != path) AddKeys(file, resolved, true);
+    AddLinkTarget(file, path);
     return file;
 }
 

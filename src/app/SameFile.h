@@ -50,6 +50,8 @@ private:
     };
     const TDirectory& DirectoryOf(const std::string& directory);
     void AddKeys(TRunFile& file, const std::string& path, bool askIdentity);
+    // The keys of the file that `path`'s links lead to, when that is another.
+    void AddLinkTarget(TRunFile& file, const std::string& path);
 
     std::unordered_map<std::string, TDirectory> Directories;
 };

@@ -95,10 +95,8 @@ public:
     void ResolveDeclarations(TSearchVariable& index);
     // The declaration of `array`, without "extern " and the address.
     std::string DeclarationOf(const TDecodeSrcArray& array) const;
-    // Hands every header line after the first, with `lineEnd`, to `line`.
-    void EachDeclarationLine(const char* lineEnd, const std::function<void(const std::string&)>& line) const;
-    // Appends every header line after the first to `out`, with `lineEnd`.
-    void WriteDeclarations(std::string& out, const char* lineEnd = "\n") const;
+    // Hands every header line after the first, ending in CR LF, to `line`.
+    void WriteDeclarations(const std::function<void(const std::string&)>& line) const;
 
     // The source's own declaration texts that arrays use (DeclaredAs).
     std::vector<std::string> Declared;

@@ -39,12 +39,10 @@ std::string TDecodeSrcArrays::DeclarationOf(const TDecodeSrcArray& array) const 
     return std::string(type.Text) + " xdata " + array.Name + "[0x" + hex::IntToHex(array.Size / type.Size, 4) + "]";
 }
 
-void TDecodeSrcArrays::EachDeclarationLine(const char* lineEnd,
-                                           const std::function<void(const std::string&)>& line) const {
-    const std::string end = lineEnd;
+void TDecodeSrcArrays::WriteDeclarations(const std::function<void(const std::string&)>& line) const {
     // A declaration taken from the source may hold a line feed of its own.
     auto emit = [&](const std::string& text) {
-        line((end == "\n" || text.find('\n') == std::string::npos ? text : WithCrLf(text)) + end);
+        line((text.find('\n') == std::string::npos ? text : WithCrLf(text)) + "\r\n");
     };
     emit("//Use Memorys:0x" + hex::CommentHex(TotalSize()));
     emit("");
@@ -57,17 +55,13 @@ void TDecodeSrcArrays::EachDeclarationLine(const char* lineEnd,
     emit("#endif         //#ifdef __MAIN__");
 }
 
-void TDecodeSrcArrays::WriteDeclarations(std::string& out, const char* lineEnd) const {
-    EachDeclarationLine(lineEnd, [&out](const std::string& text) { out += text; });
-}
-
 TOutputBytes WriteHeader(const TDecodeSrc& module) {
     TOutputBytes bytes;
     bytes.Stream = [&module](const TChunkTake& take) {
         constexpr size_t kPiece = 64 * 1024;
         std::string piece = "//Begin Address:0x" + hex::CommentHex(module.StartAddress) + "\r\n";
         bool taken = true;
-        module.Arrays.EachDeclarationLine("\r\n", [&](const std::string& line) {
+        module.Arrays.WriteDeclarations([&](const std::string& line) {
             piece += line;
             if (piece.size() >= kPiece) {
                 taken = taken && take(piece.data(), piece.size());

@@ -56,12 +56,6 @@ struct TFileCloser {
 };
 using TFile = std::unique_ptr<std::FILE, TFileCloser>;
 
-// A place in a text file: its line and column, from 1; {0, 0} for none.
-struct TLineColumn {
-    int Line = 0;
-    int Column = 0;
-};
-
 // The file that `path` leads to when its symbolic links are followed, as a
 // path in the directory where that file lies (or would lie, for a link to a
 // missing file). False for a loop of links. Windows: `path` itself.

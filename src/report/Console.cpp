@@ -115,7 +115,7 @@ void Note(const TDiagnostic& diagnostic) {
 TDiagnostic AtPlace(TDiagnostic diagnostic, const std::string& path, const TSourcePlace& place) {
     diagnostic.File = path;
     if (style != TDiagnosticStyle::Classic && place.PieceOffset >= 0) {
-        const fs::TLineColumn at = FinderOf(path).At(static_cast<uint64_t>(place.PieceOffset), place.Index);
+        const TLineColumn at = FinderOf(path).At(static_cast<uint64_t>(place.PieceOffset), place.Index);
         diagnostic.Line = at.Line;
         diagnostic.Column = at.Column;
     }

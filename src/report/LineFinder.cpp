@@ -49,7 +49,7 @@ bool TLineFinder::Know(uint64_t block) {
     return true;
 }
 
-fs::TLineColumn TLineFinder::At(uint64_t offset, int index) {
+TLineColumn TLineFinder::At(uint64_t offset, int index) {
     const uint64_t block = offset / kBlock;
     if (!Know(block)) return {};
     // The block up to the piece: its line feeds, and the last of them.

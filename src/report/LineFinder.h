@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 
+// A place in a text file: its line and column, from 1; {0, 0} for none.
+struct TLineColumn {
+    int Line = 0;
+    int Column = 0;
+};
+
 class TLineFinder {
 public:
     explicit TLineFinder(std::string path);
@@ -22,7 +28,7 @@ public:
     // line is one more than the line feeds before the token, the column one
     // more than the bytes as stored (CRs too) between the line's start and
     // the token. {0, 0} when the file cannot be read that far.
-    fs::TLineColumn At(uint64_t offset, int index);
+    TLineColumn At(uint64_t offset, int index);
 
     // Lets the file go; the next question opens it again.
     void Close() { File.reset(); }

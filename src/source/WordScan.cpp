@@ -33,10 +33,16 @@ bool TWordScan::PassOver(const TPassOver& passOver) {
     }
     for (size_t i = 0; i < Words; ++i) {
         if (Text[i] != shape.Word) continue;
+        // Two slots for Then, two for NotThen: a part of one byte fills both
+        // of its slots, as comparing a byte twice changes nothing, so that
+        // every search compares four bytes without a branch.
+        const std::string_view part[4] = {shape.Then, shape.Then, shape.NotThen, shape.NotThen};
+        const size_t at[4] = {0, shape.Then.size() - 1, 0, shape.NotThen.size() - 1};
+        for (size_t j = 0; j < 4; ++j) {
+            ShapeBytes[j] = part[j][at[j]];
+            ShapeAt[j] = Text[i].size() + (j < 2 ? 0 : shape.Then.size()) + at[j];
+        }
         ShapeWord = i;
-        ShapeBytes.assign(shape.Then.data(), shape.Then.size());
-        ShapeBytes.append(shape.NotThen.data(), shape.NotThen.size());
-        ShapeThen = shape.Then.size();
         return true;
     }
     return false;
@@ -91,11 +97,8 @@ inline const char* TWordScan::FirstMatch(const char* block, uint64_t candidates,
 namespace {
 
 // What the vector searches load: each word's first and last characters and
-// the offset of the last, the shape's bytes and their offsets, and how far
-// beyond a position the loads read. The shape's bytes take four slots, two
-// for Then and two for NotThen; a part of one byte fills both of its slots
-// with it, as comparing a byte twice changes nothing. So every search
-// compares four, without a branch.
+// the offset of the last, the shape's four bytes and their offsets, and how
+// far beyond a position the loads read.
 struct TPlan {
     char First[TWordScan::MaxWords] = {};
     char Last[TWordScan::MaxWords] = {};
@@ -108,7 +111,7 @@ struct TPlan {
 // The plan of a search with `Count` words, its shape's word first when it is
 // Shaped.
 template <size_t Count, bool Shaped>
-TPlan PlanOf(const std::string* text, size_t shapeWord, const std::string& shapeBytes, size_t shapeThen) {
+TPlan PlanOf(const std::string* text, size_t shapeWord, const char* shapeBytes, const size_t* shapeAt) {
     TPlan plan;
     size_t slot = Shaped ? 1 : 0;
     for (size_t w = 0; w < Count; ++w) {
@@ -119,10 +122,9 @@ TPlan PlanOf(const std::string* text, size_t shapeWord, const std::string& shape
         if (plan.LastAt[i] > plan.Reach) plan.Reach = plan.LastAt[i];
     }
     if (Shaped) {
-        const size_t byteOf[4] = {0, shapeThen - 1, shapeThen, shapeBytes.size() - 1};
         for (size_t j = 0; j < 4; ++j) {
-            plan.Shape[j] = shapeBytes[byteOf[j]];
-            plan.ShapeAt[j] = text[shapeWord].size() + byteOf[j];
+            plan.Shape[j] = shapeBytes[j];
+            plan.ShapeAt[j] = shapeAt[j];
             if (plan.ShapeAt[j] > plan.Reach) plan.Reach = plan.ShapeAt[j];
         }
     }
@@ -135,7 +137,7 @@ inline __m128i Load128(const char* at) { return _mm_loadu_si128(reinterpret_cast
 
 template <size_t Count, bool Shaped>
 const char* TWordScan::FindSse2(const char* from, const char* to) const {
-    const TPlan plan = PlanOf<Count, Shaped>(Text, ShapeWord, ShapeBytes, ShapeThen);
+    const TPlan plan = PlanOf<Count, Shaped>(Text, ShapeWord, ShapeBytes, ShapeAt);
     __m128i first[Count ? Count : 1];
     __m128i last[Count ? Count : 1];
     for (size_t i = 0; i < Count; ++i) {
@@ -177,7 +179,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Load256(const char
 
 template <size_t Count, bool Shaped>
 __attribute__((target("avx2"))) const char* TWordScan::FindAvx2(const char* from, const char* to) const {
-    const TPlan plan = PlanOf<Count, Shaped>(Text, ShapeWord, ShapeBytes, ShapeThen);
+    const TPlan plan = PlanOf<Count, Shaped>(Text, ShapeWord, ShapeBytes, ShapeAt);
     __m256i first[Count ? Count : 1];
     __m256i last[Count ? Count : 1];
     for (size_t i = 0; i < Count; ++i) {

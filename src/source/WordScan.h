@@ -87,8 +87,9 @@ private:
     TVectors Vectors = Widest();
     TSkip Skip = nullptr;
     // The shape, when there is one: the index of its word (MaxWords when
-    // none), its bytes after the word and how many of them are `Then`.
+    // none), and the four bytes the vector searches compare, each with its
+    // offset from the word's start.
     size_t ShapeWord = MaxWords;
-    std::string ShapeBytes;
-    size_t ShapeThen = 0;
+    char ShapeBytes[4] = {};
+    size_t ShapeAt[4] = {};
 };

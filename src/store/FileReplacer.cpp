@@ -58,10 +58,10 @@ void TakeOwnershipAndMode(int fd, const std::string& old) {
 #endif
 
 // 16 hex digits that no other process and no earlier call is likely to give:
-// the process, the time, a counter and the system's randomness, mixed.
+// the process, the time and the system's randomness, mixed. (A name taken
+// all the same is met by the exclusive create, and another one drawn.)
 std::string RandomHex() {
-    static uint64_t counter = 0;
-    uint64_t seed = static_cast<uint64_t>(ProcessId()) ^ (++counter * 0x9E3779B97F4A7C15ull) ^
+    uint64_t seed = static_cast<uint64_t>(ProcessId()) ^
                     static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                     static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     try {

@@ -12,7 +12,7 @@
 namespace {
 
 // The place as a reader from the file's start finds it.
-fs::TLineColumn Reference(const std::string& bytes, size_t offset, int index) {
+TLineColumn Reference(const std::string& bytes, size_t offset, int index) {
     size_t lineFeeds = 0;
     size_t lineStart = 0;
     for (size_t i = 0; i < offset; ++i) {
@@ -53,8 +53,8 @@ TEST(LineFinderTest, FindsWhatAReadFromTheStartFinds) {
     for (int i = 0; i < 400; ++i) offsets.push_back(random() % bytes.size());
     for (const size_t offset : offsets) {
         for (const int index : {0, 1, 7, 300}) {
-            const fs::TLineColumn expected = Reference(bytes, offset, index);
-            const fs::TLineColumn found = finder.At(offset, index);
+            const TLineColumn expected = Reference(bytes, offset, index);
+            const TLineColumn found = finder.At(offset, index);
             EXPECT_EQ(found.Line, expected.Line) << offset << "+" << index;
             EXPECT_EQ(found.Column, expected.Column) << offset << "+" << index;
         }
