@@ -125,6 +125,11 @@ std::vector<TCommandCase> Cases() {
         {"ImageIsTheOldHeader", {"main.src", "./main.h"}, [](const TToolRun& run) { run.Write("main.h", "old"); }, 2,
          "", Refused("./main.h"), ""},
         {"BeforeTheMapCheck", {"--map", "main.h", "main.src", "main.src"}, nullptr, 2, "", Refused("main.src"), ""},
+        // A source without an extension refuses no image name; the run then
+        // finds no source, as a name without extension leaves no base name.
+        {"ASourceWithoutExtension", {"main", "i.bin"}, [](const TToolRun& run) { run.Write("main", kModule); }, 0,
+         kBanner + "Error 016: File not found 'DIR/'Create DIR/i.bin...\nCreate DIR/.h...\nDone\n" + kRule, "",
+         ".h\ni.bin\nmain\nmain.src\ntables.src\n"},
         {"AnImageNamedLikeNoSource", {"main.src", "i.src.bin"}, nullptr, 0,
          kBanner + "Create DIR/i.src.bin...\nCreate DIR/main.h...\nDone\n" + kRule, "",
          "i.src.bin\nmain.h\nmain.src\ntables.src\n"},

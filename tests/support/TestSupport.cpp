@@ -4,6 +4,7 @@
 #include "store/ImageLock.h"
 #include "platform/ProgramPath.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -167,6 +169,44 @@ THeldLock::~THeldLock() {
     }
     Changed.notify_all();
     Holder.join();
+}
+
+TGuardedBytes::TGuardedBytes(size_t capacity) {
+#ifdef _WIN32
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const size_t page = info.dwPageSize;
+#else
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+#endif
+    const size_t room = (capacity + page - 1) / page * page;
+    Length = room + page;
+#ifdef _WIN32
+    Region = static_cast<char*>(VirtualAlloc(nullptr, Length, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old = 0;
+    if (!Region || !VirtualProtect(Region + room, page, PAGE_NOACCESS, &old)) throw std::runtime_error("guard page");
+#else
+    void* region = ::mmap(nullptr, Length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED) throw std::runtime_error("guard page");
+    Region = static_cast<char*>(region);
+    if (::mprotect(Region + room, page, PROT_NONE) != 0) throw std::runtime_error("guard page");
+#endif
+    Guard = Region + room;
+}
+
+TGuardedBytes::~TGuardedBytes() {
+#ifdef _WIN32
+    VirtualFree(Region, 0, MEM_RELEASE);
+#else
+    ::munmap(Region, Length);
+#endif
+}
+
+const char* TGuardedBytes::Place(const char* bytes, size_t size) {
+    if (size > static_cast<size_t>(Guard - Region)) throw std::length_error("more bytes than the guarded room");
+    char* at = Guard - size;
+    std::copy_n(bytes, size, at);
+    return at;
 }
 
 }  // namespace testsupport

@@ -120,6 +120,26 @@ private:
 };
 #endif
 
+// Room for up to `capacity` bytes that end where a page without access
+// begins, so that a search that reads past the end of the text it was given
+// faults instead of reading on unseen.
+class TGuardedBytes {
+public:
+    explicit TGuardedBytes(size_t capacity);
+    ~TGuardedBytes();
+    TGuardedBytes(const TGuardedBytes&) = delete;
+    TGuardedBytes& operator=(const TGuardedBytes&) = delete;
+
+    // A copy of the `size` bytes at `bytes` (at most the capacity) whose end
+    // is the guard page.
+    const char* Place(const char* bytes, size_t size);
+
+private:
+    char* Region = nullptr;
+    size_t Length = 0;
+    char* Guard = nullptr;
+};
+
 // The line ends the platform's console writes: "\n" becomes CR LF on Windows.
 std::string ConsoleText(const std::string& text);
 

@@ -3,6 +3,8 @@
 
 #include "source/ByteScan.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,13 +15,14 @@ namespace {
 TEST(ByteScanTest, CountAgreesWithAPlainLoop) {
     // Long texts too, so that the sums of more than 255 blocks are crossed.
     std::mt19937 random(2013);
+    testsupport::TGuardedBytes guarded(70000);
     for (const size_t length : {0, 1, 15, 16, 17, 100, 4080, 4096, 4111, 70000}) {
         std::string text(length, 'x');
         for (char& c : text) {
             if (random() % 3 == 0) c = '\n';
         }
         if (length == 70000) text.assign(length, '\n');  // every lane at its limit
-        const char* begin = text.data();
+        const char* begin = guarded.Place(text.data(), length);  // nothing may be read past its end
         for (const size_t from : {size_t{0}, size_t{1}, length / 3}) {
             if (from > length) continue;
             size_t plain = 0;
@@ -31,16 +34,17 @@ TEST(ByteScanTest, CountAgreesWithAPlainLoop) {
 
 TEST(ByteScanTest, FindAgreesWithAPlainLoop) {
     std::mt19937 random(2012);
+    testsupport::TGuardedBytes guarded(400);
     for (int round = 0; round < 60; ++round) {
         std::string text(1 + random() % 400, 'x');
         // Few hits, so that the long steps run; bytes with the high bit set
         // too, so that no signed comparison slips in.
         for (int hit = random() % 4; hit > 0; --hit) text[random() % text.size()] = '\n';
         for (int other = random() % 6; other > 0; --other) text[random() % text.size()] = static_cast<char>(0x8A);
-        const char* begin = text.data();
         for (const char byte : {'\n', static_cast<char>(0x8A), '\0'}) {
             for (size_t from = 0; from <= text.size(); ++from) {
                 for (size_t to = from; to <= text.size(); to += 1 + random() % 3) {
+                    const char* begin = guarded.Place(text.data(), to);  // the text ends at `to`
                     size_t plain = from;
                     while (plain < to && text[plain] != byte) ++plain;
                     ASSERT_EQ(bytescan::Find(begin + from, begin + to, byte) - begin, static_cast<ptrdiff_t>(plain))

@@ -3,6 +3,8 @@
 
 #include "source/WordScan.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -31,6 +33,7 @@ TEST(WordScanTest, EveryWidthAgreesWithThePlainSearch) {
     EXPECT_NE(TWordScan::Widest(), TWordScan::TVectors::None);
 #endif
     std::mt19937 random(1220);
+    testsupport::TGuardedBytes guarded(300);
     const TWordScan::TVectors widths[] = {TWordScan::TVectors::None, TWordScan::TVectors::Sse2,
                                           TWordScan::TVectors::Avx2};
     const std::vector<std::vector<std::string>> wordSets = {
@@ -42,9 +45,10 @@ TEST(WordScanTest, EveryWidthAgreesWithThePlainSearch) {
         ASSERT_EQ(scan.Count(), words.size());
         for (int round = 0; round < 40; ++round) {
             const std::string text = RandomText(random, 1 + random() % 300);
-            const char* begin = text.data();
             for (size_t from = 0; from < text.size(); from += 1 + random() % 7) {
                 for (size_t to = from; to <= text.size(); to += 1 + random() % 5) {
+                    // The text up to `to`, which no search may read past.
+                    const char* begin = guarded.Place(text.data(), to);
                     const char* plain = scan.FindPlainly(begin + from, begin + to);
                     for (TWordScan::TVectors width : widths) {
                         ASSERT_EQ(scan.FindUsing(width, begin + from, begin + to) - begin, plain - begin)
@@ -119,15 +123,16 @@ TEST(WordScanTest, PassesOverWhatTheCallerSkips) {
     const TWordScan::TVectors widths[] = {TWordScan::TVectors::None, TWordScan::TVectors::Sse2,
                                           TWordScan::TVectors::Avx2};
     std::mt19937 random(2112);
+    testsupport::TGuardedBytes guarded(400);
     for (const TSet& set : sets) {
         TWordScan scan;
         for (const auto& word : set.Words) scan.Add(word);
         EXPECT_EQ(scan.PassOver(set.PassOver), set.ShapeTaken);
         for (int round = 0; round < 60; ++round) {
             const std::string text = RandomShapedText(random, 1 + random() % 400);
-            const char* begin = text.data();
             for (size_t from = 0; from < text.size(); from += 1 + random() % 9) {
                 for (size_t to = from; to <= text.size(); to += 1 + random() % 7) {
+                    const char* begin = guarded.Place(text.data(), to);
                     const char* plain = scan.FindPlainly(begin + from, begin + to);
                     for (TWordScan::TVectors width : widths) {
                         ASSERT_EQ(scan.FindUsing(width, begin + from, begin + to) - begin, plain - begin)
