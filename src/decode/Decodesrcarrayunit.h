@@ -33,6 +33,19 @@ struct TSymbolValue {
     bool Word = false;
 };
 
+// A value of a link run's array that names no array its module decoded
+// before it: an array of another module, a later one of its own, or a
+// --defsym. Its bytes are written once every module is placed
+// (decode/SymbolResolution.h).
+struct TSymbolReference {
+    std::string Name;         // the symbol's token
+    uint32_t Offset = 0;      // added to the address, in 32-bit arithmetic ("- 1" adds 0xFFFFFFFF)
+    int Array = 0;            // the array's index in its module's table
+    int At = 0;               // where in that array's data the value lies
+    bool Word = false;        // a word (high byte first), or a byte (the low byte)
+    TSourcePlace Place;       // where the symbol's token stands
+};
+
 // One initialised array: its name, address, element kind and initial bytes.
 // A run may hold millions: what it keeps beyond its name and bytes is small.
 class TDecodeSrcArray {
@@ -183,6 +196,9 @@ public:
     // Error 015 and Error 016 end their lines, so that the next module's
     // progress line stands on a line of its own.
     bool LinkRun = false;
+    // In a link run, the values that name no array decoded before them in
+    // this module, in table order: resolved after placement.
+    std::vector<TSymbolReference> References;
 
     // Stage operations, called once each in this order.
     bool Decode();
@@ -263,6 +279,19 @@ private:
     // operand read last stands in OperandText.
     bool PassingOver = false;
     std::string OperandText;
+    // While the values of a link run's array are read (not a count, not the
+    // start record's), a name that no earlier array has is kept as a
+    // reference instead of refused: DeferredName and DeferredOffset then hold
+    // it, and the stream's ValueIsDeferred is set.
+    bool DeferUnknownNames = false;
+    bool ReadingStart = false;
+    std::string DeferredName;
+    uint32_t DeferredOffset = 0;
+    // In a link run, whether a record passed over before the start record
+    // names g_iStartAddress (the compiler's SMALL and COMPACT models write
+    // "DB g_iStartAddress" or "DB LOW (g_iStartAddress)"): such a record is
+    // the start record.
+    static bool NamesTheStartVariable(std::string_view operand, size_t& nameAt);
     // A numbered message of this decoding about the source: at the token
     // read last, or at `place` (nowhere: no line). The first of a decoding
     // is its error, every later one a note to it.

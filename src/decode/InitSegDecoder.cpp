@@ -92,6 +92,7 @@ bool TDecodeSrc::Decode() {
     declarations->CollectFrom(*source);
     TTokenStream stream(*source);
     Arrays.Clear();
+    References.clear();
     const bool decoded = DecodeSegment(stream);
     source->ReadToEnd(LineBufferSize);
     DeclarationsResolved = false;
@@ -113,7 +114,10 @@ bool TDecodeSrc::DecodeSegment(TTokenStream& stream) {
     for (;;) {
         auto array = std::make_unique<TDecodeSrcArray>();
         TRecordRead read;
+        // A refused record's references go with it.
+        const size_t referencesBefore = References.size();
         if (!ReadArray(*array, stream, &read)) {
+            References.resize(referencesBefore);
             if (read.TableEnded) ReportSurplusValues(stream, lastWhat, lastName, lastSize);
             break;
         }
@@ -149,10 +153,14 @@ bool TDecodeSrc::ReadStartAddress(TTokenStream& stream) {
     std::string passedName;
     int passedSize = 0;
     TRecordRead read;
+    // Its values are never references, and in a link run a record passed
+    // over may turn out to be it (NamesTheStartVariable).
+    ReadingStart = true;
     for (;;) {
         start = TDecodeSrcArray();
         read = TRecordRead();
         if (!ReadArray(start, stream, &read)) {
+            ReadingStart = false;
             if (read.TableEnded && passedOver) ReportSurplusValues(stream, passedOver, passedName, passedSize);
             return false;
         }
@@ -161,6 +169,7 @@ bool TDecodeSrc::ReadStartAddress(TTokenStream& stream) {
         passedName = start.Name;
         passedSize = start.Size;
     }
+    ReadingStart = false;
     if (start.Name != "g_iStartAddress") {
         console::Report(AtPlace(15, start.NamePlace, "the first record is " + Quoted(start.Name) +
                                                        ", expected the start record 'g_iStartAddress'"),
@@ -263,13 +272,35 @@ void TDecodeSrc::ReportRefused(const TTokenStream& stream, const char* what, con
                     "Error 020 : Scan %s\n", name.c_str());
 }
 
+bool TDecodeSrc::NamesTheStartVariable(std::string_view operand, size_t& nameAt) {
+    constexpr std::string_view kName = "g_iStartAddress";
+    if (operand == kName) {
+        nameAt = 0;
+        return true;
+    }
+    // "LOW", "(", the name and ")", with blanks or tabs between them or none.
+    size_t i = 0;
+    auto blanks = [&]() {
+        while (i < operand.size() && (operand[i] == ' ' || operand[i] == '\t')) ++i;
+    };
+    auto take = [&](std::string_view word) {
+        if (operand.compare(i, word.size(), word) != 0) return false;
+        i += word.size();
+        return true;
+    };
+    if (!take("LOW")) return false;
+    blanks();
+    if (!take("(")) return false;
+    blanks();
+    nameAt = i;
+    if (!take(kName)) return false;
+    blanks();
+    return take(")") && i == operand.size();
+}
+
 bool TDecodeSrc::PassOverRecord(TDecodeSrcArray& array, TTokenStream& stream, int memoryClass, int count,
                                 TRecordRead* read) {
     const char* what = RecordCalled(memoryClass);
-    if (read) {
-        read->PassedOver = true;
-        read->What = what;
-    }
     const bool bits = memoryClass == kBits;
     if (bits) {
         // The "DB" or "," introduces the first value; with a count of 0 it
@@ -289,6 +320,28 @@ bool TDecodeSrc::PassOverRecord(TDecodeSrcArray& array, TTokenStream& stream, in
             array.Name.assign(stream.Line + from, static_cast<size_t>(stream.Pos - from));
             array.NamePlace = {stream.PieceOffset, from};
         }
+        // A start record of the data classes: its values are read and kept
+        // as the start record's are.
+        size_t nameAt = 0;
+        if (ReadingStart && from >= 0 && NamesTheStartVariable(array.Name, nameAt)) {
+            array.Name = "g_iStartAddress";
+            array.NamePlace = {stream.PieceOffset, from + static_cast<int>(nameAt)};
+            unsigned char kind = 0;
+            TSourcePlace firstValue;
+            const bool scanned = ScanArrayData(array.Name, array.GetData(), count, stream, kind, array.SymbolValues,
+                                               firstValue);
+            if (read) read->FirstValue = firstValue;
+            if (!scanned) {
+                ReportRefused(stream, "array", array.Name);
+                return false;
+            }
+            array.Kind = kind;
+            return true;
+        }
+    }
+    if (read) {
+        read->PassedOver = true;
+        read->What = what;
     }
     unsigned char kind = 0;
     PassingOver = true;
@@ -326,6 +379,18 @@ bool TDecodeSrc::ScanArrayData(std::string& name, unsigned char* data, int count
         firstValue = stream.TokenPlace;
         if (nameFromFirstValue) name = OperandText;
     };
+    // A link run's array may name arrays it does not know yet; the start
+    // record and the records passed over may not.
+    // Counts are read outside the scan: they never defer.
+    DeferUnknownNames = LinkRun && !ReadingStart && data != nullptr;
+    struct TEndOfScan {
+        bool& Defer;
+        ~TEndOfScan() { Defer = false; }
+    } endOfScan{DeferUnknownNames};
+    auto deferred = [&](int stored, bool word) {
+        if (!stream.ValueIsDeferred) return;
+        References.push_back({DeferredName, DeferredOffset, Arrays.Count(), stored, word, stream.TokenPlace});
+    };
     unsigned char flags = 0;
     int stored = 0;
     while (stored < count) {
@@ -338,6 +403,7 @@ bool TDecodeSrc::ScanArrayData(std::string& name, unsigned char* data, int count
                 return false;
             }
             if (stream.ValueIsSymbol) holdsAddress(stored, false);
+            deferred(stored, false);
             took(stored);
             if (data) data[stored] = static_cast<unsigned char>(value & 0xFF);
             ++stored;
@@ -355,6 +421,7 @@ bool TDecodeSrc::ScanArrayData(std::string& name, unsigned char* data, int count
                 return false;
             }
             if (stream.ValueIsSymbol) holdsAddress(stored, true);
+            deferred(stored, true);
             took(stored);
             if (data) {
                 data[stored] = static_cast<unsigned char>((value >> 8) & 0xFF);

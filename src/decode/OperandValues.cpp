@@ -5,6 +5,7 @@
 
 #include "report/Console.h"
 #include "decode/Decodesrcarrayunit.h"
+#include "decode/SymbolResolution.h"
 #include "decode/TokenReader.h"
 
 #include <cstdint>
@@ -87,15 +88,32 @@ int WithOffset(int address, const char* line, int pos) {
 // follows it on its line ("+ 02H"), and the rest of that line is then passed
 // over, so that further text there plays no part. A symbol that ended its
 // line takes no offset and leaves the already loaded next line alone.
+//
+// While the values of a link run's array are read, a name that no earlier
+// array of the module has is no error: it is kept, with its offset, as a
+// reference that the run resolves once every module is placed, and its value
+// is 0 until then.
 bool TDecodeSrc::ReadOperand(TTokenStream& stream, std::string_view token, int& value) {
     stream.ValueIsSymbol = false;
+    stream.ValueIsDeferred = false;
     if (PassingOver) return PassOverOperand(stream, token, value);
     if (ParseHex(token, value) || ParseChar(token, value)) return true;
-    if (!ParseSymbol(token, value)) return false;
-    stream.ValueIsSymbol = true;
+    if (ParseSymbol(token, value)) {
+        stream.ValueIsSymbol = true;
+    } else if (DeferUnknownNames && IsReferenceName(token)) {
+        stream.ValueIsDeferred = true;
+        DeferredName.assign(token.data(), token.size());
+        value = 0;
+    } else {
+        return false;
+    }
     if (!stream.TokenEndedLine) {
         value = WithOffset(value, stream.Line, stream.Pos);
         stream.Pos = static_cast<int>(std::strlen(stream.Line));
+    }
+    if (stream.ValueIsDeferred) {
+        DeferredOffset = static_cast<uint32_t>(value);
+        value = 0;
     }
     return true;
 }

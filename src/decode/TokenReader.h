@@ -70,6 +70,9 @@ struct TTokenStream {
     // Whether the operand read last was an array's name (with its offset),
     // so that its value is an address that moves with the module.
     bool ValueIsSymbol = false;
+    // Whether it was a name that no array decoded so far has, kept for later
+    // (TDecodeSrc::References): its value is not known yet.
+    bool ValueIsDeferred = false;
     // Where the messages point: the file offset of the piece that Line holds,
     // and the place of the token delivered last (the piece it came from and
     // its index there). The "END" given at the source's end is read from no

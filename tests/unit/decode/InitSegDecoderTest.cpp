@@ -406,6 +406,161 @@ INSTANTIATE_TEST_SUITE_P(
         TOffsetCase{"SymbolEndedItsLine", "DW g_a\nDB 05H", 3, "p@0102 k3:010005"}),
     [](const testing::TestParamInfo<TOffsetCase>& info) { return std::string(info.param.Name); });
 
+// In a link run, a value that names no array decoded before it is kept as
+// a reference for the run to resolve (its value 0 until then): not a count,
+// not a value of the start record, not an operand of a record passed over,
+// and never in the two-argument run. A data-class record named
+// g_iStartAddress before the start record is the start record.
+struct TReferenceCase {
+    const char* Name;
+    std::string Source;
+    bool LinkRun;
+    bool Result;
+    int StartAddress;  // the decoder starts at 0x0100
+    std::string Table;
+    std::string References;  // "name+offset@array:at" with w or b, in order
+    std::string Console;
+};
+
+void PrintTo(const TReferenceCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.Name)); }
+
+std::string DescribeReferences(const TDecodeSrc& decoder) {
+    std::string text;
+    for (const TSymbolReference& r : decoder.References) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%s%s+%08X@%d:%d%c", text.empty() ? "" : " ", r.Name.c_str(), r.Offset,
+                      r.Array, r.At, r.Word ? 'w' : 'b');
+        text += line;
+    }
+    return text;
+}
+
+class LinkReferenceTest : public testing::TestWithParam<TReferenceCase> {};
+
+TEST_P(LinkReferenceTest, KeepsWhatTheRunResolves) {
+    const TReferenceCase& c = GetParam();
+    TDecoderFixture f(c.Source);
+    f.Decoder.LinkRun = c.LinkRun;
+    f.Decoder.StartAddress = 0x0100;
+    EXPECT_EQ(f.Decoder.Decode(), c.Result);
+    EXPECT_EQ(f.Decoder.StartAddress, c.StartAddress);
+    EXPECT_EQ(Describe(f.Decoder.Arrays), c.Table);
+    EXPECT_EQ(DescribeReferences(f.Decoder), c.References);
+    EXPECT_EQ(f.Console.Text(), c.Console);
+}
+
+const std::string kFixedStartRecord = "DB 002H\nDW g_iStartAddress\nDW 00300H\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    References, LinkReferenceTest,
+    testing::Values(
+        TReferenceCase{"ALaterArrayOfItsModule", kStart + "DB 2H\nDW p\nDW q + 02H\nDB 1H\nDW q\nDB 5H\nEND\n", true,
+                       true, 0x0100, "p@0100 k2:0000 q@0102 k1:05", "q+00000002@0:0w", ""},
+        TReferenceCase{"AByteWithANegativeOffset", kStart + "DB 1H\nDW p\nDB ext - 1\nEND\n", true, true, 0x0100,
+                       "p@0100 k1:00", "ext+FFFFFFFF@0:0b", ""},
+        TReferenceCase{"WhereInTheTableAndTheData",
+                       kStart + "DB 1H\nDW a\nDB 7H\nDB 6H\nDW p\nDB 1H, ext + 0\nDW ?C_X\nDW _x1 - 02H ; c\nEND\n",
+                       true, true, 0x0100, "a@0100 k1:07 p@0101 k3:010000000000",
+                       "ext+00000000@1:1b ?C_X+00000000@1:2w _x1+FFFFFFFE@1:4w", ""},
+        TReferenceCase{"AnEarlierArrayIsResolvedAtOnce", kStart + "DB 1H\nDW a\nDB 7H\nDB 2H\nDW p\nDW a + 1\nEND\n",
+                       true, true, 0x0100, "a@0100 k1:07 p@0101 k2:0101", "", ""},
+        TReferenceCase{"ARefusedRecordDropsItsReferences",
+                       kStart + "DB 1H\nDW a\nDW ext\nDB 3H\nDW p\nDW ext\nDB 12h\nEND\n", true, true, 0x0100, "",
+                       "",
+                       "Error 012: Word value exceeds array size ' DB 3H\n '\nError 020 : Scan a\n"},
+        TReferenceCase{"ARefusedRecordAfterAnArray",
+                       kStart + "DB 2H\nDW a\nDW ext\nDB 3H\nDW p\nDW ext\nDB 12h\nEND\n", true, true, 0x0100,
+                       "a@0100 k2:0000", "ext+00000000@0:0w",
+                       "Error 009: format error ' END\n '\nError 006: Scan data ' END\n '\n"
+                       "           Scan data number 2,total number 3\nError 020 : Scan p\n"},
+        // What is no name stays an error, as in the two-argument run (the
+        // line shown is the one after the token that ended its line).
+        TReferenceCase{"ATypo", kStart + "DB 1H\nDW p\nDB 12h\nEND\n", true, true, 0x0100, "", "",
+                       "Error 009: format error ' END\n '\nError 006: Scan data ' END\n '\n"
+                       "           Scan data number 0,total number 1\nError 020 : Scan p\n"},
+        TReferenceCase{"ABackslash", kStart + "DB 2H\nDW p\nDW zz\\q\nEND\n", true, true, 0x0100, "", "",
+                       "Error 010: format error ' END\n ' pos 0\n" + kSect + "zz\\q\n"
+                       "Error 007: Scan data ' END\n '\n           Scan data number 0,total number 2\n"
+                       "Error 020 : Scan p\n"},
+        TReferenceCase{"TheSourceEndsInsideARecord", kStart + "DB 2H\nDW p\nDW", true, true, 0x0100, "", "",
+                       "Error 010: format error ' DW ' pos 2\n" + kSect + "END\n"
+                       "Error 007: Scan data ' DW '\n           Scan data number 0,total number 2\n"
+                       "Error 020 : Scan p\n"},
+        TReferenceCase{"ADirectiveIsNoName", kStart + "DB 2H\nDW p\nDW DB\nEND\n", true, true, 0x0100, "", "",
+                       "Error 010: format error ' END\n ' pos 0\n" + kSect + "DB\n"
+                       "Error 007: Scan data ' END\n '\n           Scan data number 0,total number 2\n"
+                       "Error 020 : Scan p\n"},
+        TReferenceCase{"ACountIsNeverDeferred", kStart + "DB 1H\nDW a\nDB ext\nDB cnt\nDW p\nEND\n", true, true, 0x0100,
+                       "a@0100 k1:00", "ext+00000000@0:0b",
+                       "Error 010: format error ' DW p\n ' pos 0\n" + kSect + "cnt\n"
+                       "Error 002: Check count invalidate ' DW p\n '\n"},
+        TReferenceCase{"NorAStartValue", kSeg + "DB 2H\nDW g_iStartAddress\nDW ext\nDB 1H\nDW a\nDB 1H\n", true,
+                       false, 0x0100, "", "",
+                       "Error 010: format error ' DB 1H\n ' pos 0\n" + kSect + "ext\n"
+                       "Error 007: Scan data ' DB 1H\n '\n           Scan data number 0,total number 2\n"
+                       "Error 020 : Scan g_iStartAddress\n"},
+        TReferenceCase{"NorAnOperandOfARecordPassedOver", kStart + "DB 002H\nDB x\nDW ext\nDB 1H\nDW a\nDB 1H\n",
+                       true, true, 0x0100, "a@0100 k1:01", "", ""},
+        TReferenceCase{"NorAValueOfTheTwoArgumentRun", kStart + "DB 2H\nDW p\nDW ext\nEND\n", false, true, 0x0100,
+                       "", "",
+                       "Error 010: format error ' END\n ' pos 0\n" + kSect + "ext\n"
+                       "Error 007: Scan data ' END\n '\n           Scan data number 0,total number 2\n"
+                       "Error 020 : Scan p\n"}),
+    [](const testing::TestParamInfo<TReferenceCase>& info) { return std::string(info.param.Name); });
+
+const std::string kArrayA = "DB 041H\nDW a\nDB 7H\nEND\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    StartRecords, LinkReferenceTest,
+    testing::Values(
+        TReferenceCase{"ExternalData", kSeg + "DB 002H\nDW g_iStartAddress\nDW 00200H\n" + kArrayA, true, true, 0x0200,
+                       "a@0200 k1:07", "", ""},
+        TReferenceCase{"InternalData", kSeg + "DB 002H\nDB g_iStartAddress\nDW 00200H\n" + kArrayA, true, true,
+                       0x0200, "a@0200 k1:07", "", ""},
+        TReferenceCase{"InternalDataAsBytes", kSeg + "DB 002H\nDB g_iStartAddress\nDB 002H,001H\n" + kArrayA, true,
+                       true, 0x0201, "a@0201 k1:07", "", ""},
+        TReferenceCase{"InternalDataFloating", kSeg + "DB 002H\nDB g_iStartAddress\nDW 0FFFFH\n" + kArrayA, true, true,
+                       0x0100, "a@0100 k1:07", "", ""},
+        TReferenceCase{"PagedData", kSeg + "DB 082H\nDB LOW (g_iStartAddress)\nDW 00200H\n" + kArrayA, true, true,
+                       0x0200, "a@0200 k1:07", "", ""},
+        TReferenceCase{"PagedDataWithoutBlanks", kSeg + "DB 082H\nDB LOW(g_iStartAddress)\nDW 00200H\n" + kArrayA,
+                       true, true, 0x0200, "a@0200 k1:07", "", ""},
+        TReferenceCase{"PagedDataWithBlanksAndTabs",
+                       kSeg + "DB 082H\nDB LOW \t( g_iStartAddress\t)\t; c\nDW 00200H\n" + kArrayA, true, true, 0x0200,
+                       "a@0200 k1:07", "", ""},
+        TReferenceCase{"InternalDataAfterOthersPassedOver",
+                       kSeg + "DB 001H\nDB x\nDB 0H\nDB 0C1H, b + 000H\nDB 002H\nDB g_iStartAddress\nDW 00200H\n" +
+                           kArrayA,
+                       true, true, 0x0200, "a@0200 k1:07", "", ""},
+        // Other names are passed over, and the next record is the start.
+        TReferenceCase{"ALongerName", kSeg + "DB 082H\nDB LOW (g_iStartAddressX)\nDW 00200H\n" + kFixedStartRecord + kArrayA,
+                       true, true, 0x0300, "a@0300 k1:07", "", ""},
+        TReferenceCase{"HighByte", kSeg + "DB 082H\nDB HIGH (g_iStartAddress)\nDW 00200H\n" + kFixedStartRecord + kArrayA,
+                       true, true, 0x0300, "a@0300 k1:07", "", ""},
+        TReferenceCase{"AnOffset", kSeg + "DB 002H\nDB g_iStartAddress + 1\nDW 00200H\n" + kFixedStartRecord + kArrayA,
+                       true, true, 0x0300, "a@0300 k1:07", "", ""},
+        TReferenceCase{"NoClosingParenthesis",
+                       kSeg + "DB 082H\nDB LOW (g_iStartAddress\nDW 00200H\n" + kFixedStartRecord + kArrayA, true, true,
+                       0x0300, "a@0300 k1:07", "", ""},
+        TReferenceCase{"ABit", kSeg + "DB 0C1H, g_iStartAddress + 000H\n" + kFixedStartRecord + kArrayA, true, true, 0x0300,
+                       "a@0300 k1:07", "", ""},
+        TReferenceCase{"OneAfterTheStartIsPassedOver",
+                       kSeg + kFixedStartRecord + "DB 002H\nDB g_iStartAddress\nDW 00200H\n" + kArrayA, true, true, 0x0300,
+                       "a@0300 k1:07", "", ""},
+        // Its faults are the start record's.
+        TReferenceCase{"OneByte", kSeg + "DB 001H\nDB g_iStartAddress\nDB 002H\n" + kArrayA, true, false, 0x0100, "",
+                       "", "Error 014: g_iStartAddress needs 2 bytes\n"},
+        TReferenceCase{"AValueThatCannotBeRead", kSeg + "DB 002H\nDB g_iStartAddress\nDW ext\n" + kArrayA, true,
+                       false, 0x0100, "", "",
+                       "Error 010: format error ' DB 041H\n ' pos 0\n" + kSect + "ext\n"
+                       "Error 007: Scan data ' DB 041H\n '\n           Scan data number 0,total number 2\n"
+                       "Error 020 : Scan g_iStartAddress\n"},
+        TReferenceCase{"SurplusValues", kSeg + "DB 001H\nDB g_iStartAddress\nDB 002H,003H\n" + kArrayA, true, false,
+                       0x0100, "", "", "Error 014: g_iStartAddress needs 2 bytes\n"},
+        TReferenceCase{"TheTwoArgumentRunRefusesIt", kSeg + "DB 002H\nDB g_iStartAddress\nDW 00200H\n" + kArrayA,
+                       false, false, 0x0100, "", "", "Error 005: Check Array Name ' DB g_iStartAddress\n ',DB != DW\n"}),
+    [](const testing::TestParamInfo<TReferenceCase>& info) { return std::string(info.param.Name); });
+
 TEST(DecodeFileTest, MissingSourceLeavesTheTableAlone) {
     TDecoderFixture f("");
     f.AddArray("kept", 1);

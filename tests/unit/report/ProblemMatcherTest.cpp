@@ -49,7 +49,7 @@ struct TRun {
 // A link run with a decoding error and its notes, an overlap with its two
 // notes, an array beyond the image, and a missing source (no line).
 TRun LinkRunWithErrors(const TTempDir& dir, const std::string& style) {
-    testsupport::WriteFile(dir / "a.src", kStart + "0FFFFH\n\tDB\t044H\n\tDW\tg_a\n\tDB\t01H\n\tDB\tZZZ\n");
+    testsupport::WriteFile(dir / "a.src", kStart + "0FFFFH\n\tDB\t044H\n\tDW\tg_a\n\tDB\t01H\n\tDB\t12h\n");
     testsupport::WriteFile(dir / "b.src", kStart + "00100H\n\tDB\t042H\n\tDW\tg_b\n\tDB\t01H,02H\n");
     testsupport::WriteFile(dir / "c.src", kStart + "00101H\n\n  DB 041H\n  DW g_c\n  DB 03H\n");
     testsupport::WriteFile(dir / "d.src", kStart + "07FFFH\n\tDB\t042H\n\tDW\tg_d\n\tDB\t04H,05H\n");
