@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kUsage[] =
@@ -43,6 +45,10 @@ constexpr char kUsage[] =
     "  --map FILE, --map=FILE\n"
     "               write a map of the image: where the base, every module and\n"
     "               array, and the free space lie\n"
+    "  --defsym NAME=VALUE, --defsym=NAME=VALUE\n"
+    "               (with -o) the address of a name that no array of the run\n"
+    "               has, for the values that name it: VALUE 0x04A0, 04A0H or\n"
+    "               1184, from 0 to 0xFFFF; repeatable\n"
     "  --hex FILE, --hex=FILE\n"
     "               also write the image as Intel HEX for a programmer: every\n"
     "               byte but the free space, 16 data bytes a record\n"
@@ -84,6 +90,7 @@ const TValueOption kValueOptions[] = {
     {nullptr, "--hex", "a file name"},
     {nullptr, "--base", "a file name"},
     {nullptr, "--diagnostics", "a style, gnu or msvc"},
+    {nullptr, "--defsym", "NAME=VALUE"},
 };
 
 std::string* ValueOf(TCommandLine& line, const std::string& longName) {
@@ -108,7 +115,46 @@ std::string* ValueOf(TCommandLine& line, const std::string& longName) {
     return &line.Base;
 }
 
+int DigitValue(char c, int base) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    return digit < base ? digit : -1;
+}
+
+// Digits of `base`, at least one, up to 0xFFFF.
+bool ParseNumber(const std::string& digits, int base, uint32_t& value) {
+    if (digits.empty()) return false;
+    uint32_t number = 0;
+    for (const char c : digits) {
+        const int digit = DigitValue(c, base);
+        if (digit < 0) return false;
+        number = number * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
+        if (number > 0xFFFF) return false;
+    }
+    value = number;
+    return true;
+}
+
 }  // namespace
+
+bool ParseDefsym(const std::string& text, TDefinedSymbol& symbol) {
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos) return false;
+    const std::string name = text.substr(0, equals);
+    const std::string value = text.substr(equals + 1);
+    if (!IsSymbolName(name) || value.empty()) return false;
+    uint32_t number = 0;
+    const bool parsed =
+        value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')
+            ? ParseNumber(value.substr(2), 16, number)
+        : value.back() == 'H' ? DigitValue(value[0], 10) >= 0 && ParseNumber(value.substr(0, value.size() - 1), 16, number)
+                              : ParseNumber(value, 10, number);
+    if (!parsed) return false;
+    symbol = {name, number};
+    return true;
+}
 
 bool IsStrict(const TCommandLine& line) { return line.Strict.value_or(line.Link); }
 
@@ -186,6 +232,22 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             if (!decided) problem = "option '" + name + "' needs " + option->What;
             continue;
         }
+        if (std::string(option->Long) == "--defsym") {
+            line.HasDefsym = true;
+            TDefinedSymbol symbol;
+            if (!ParseDefsym(value, symbol)) {
+                if (!decided) problem = "bad --defsym '" + value + "': NAME=VALUE, VALUE from 0 to 0xFFFF";
+                continue;
+            }
+            const auto same = std::find_if(line.Defsyms.begin(), line.Defsyms.end(),
+                                           [&](const TDefinedSymbol& d) { return d.Name == symbol.Name; });
+            if (same == line.Defsyms.end()) {
+                line.Defsyms.push_back(std::move(symbol));
+            } else if (same->Value != symbol.Value && !decided) {
+                problem = "--defsym '" + symbol.Name + "' given twice";
+            }
+            continue;
+        }
         const bool style = std::string(option->Long) == "--diagnostics";
         if (style && value != "gnu" && value != "msvc") {
             if (!decided) problem = "option '" + name + "' needs " + option->What + ", not '" + value + "'";
@@ -214,6 +276,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return line;
     }
     if (problem.empty() && line.HasBase && !line.Link) problem = "option '--base' needs a link run (-o IMAGE)";
+    if (problem.empty() && line.HasDefsym && !line.Link) problem = "option '--defsym' needs a link run (-o IMAGE)";
     if (problem.empty() && line.Link && positional.empty()) problem = "no SOURCE to link into the image";
     if (!problem.empty()) {
         line.Action = TCommandLine::TAction::Usage;

@@ -11,6 +11,8 @@
 // the directory "=obj"); short options are never combined ("-qC").
 #pragma once
 
+#include "decode/SymbolResolution.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +48,10 @@ struct TCommandLine {
     std::string Hex;
     bool HasBase = false;
     std::string Base;
+    // --defsym NAME=VALUE (a link run's): each name once, in the order of
+    // its first --defsym.
+    std::vector<TDefinedSymbol> Defsyms;
+    bool HasDefsym = false;
     // -q, --quiet: no banner, no progress lines, no closing lines.
     bool Quiet = false;
     // The two-argument run's SOURCE and IMAGE, and the first positional
@@ -59,6 +65,11 @@ struct TCommandLine {
 // the options wins; then a bad option (unknown, or without its value); then
 // --version. A repeated option: the last one counts.
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The value of --defsym NAME=VALUE: VALUE is 0x and hex digits, hex digits
+// with a trailing H (a digit first, as the source writes them), or decimal
+// digits, from 0 to 0xFFFF. False for anything else.
+bool ParseDefsym(const std::string& text, TDefinedSymbol& symbol);
 
 // Whether the run is strict: every output is prepared first and written only
 // when no numbered error was printed, and such a run exits with 1. A link

@@ -112,6 +112,7 @@ bool FormLinkJob(const TCommandLine& line, const std::string& directory, TLinkJo
         }
     }
     job.ImagePath = FormPath(directory, line.Output);
+    job.Defsyms = line.Defsyms;
     if (line.HasBase) job.BasePath = FormPath(directory, line.Base);
     if (line.HasMap) job.MapPath = FormPath(directory, line.Map);
     if (line.HasHex) job.HexPath = FormPath(directory, line.Hex);

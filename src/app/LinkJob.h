@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "decode/SymbolResolution.h"
 
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct TLinkJob {
     std::string BasePath;  // empty: no base
     std::string MapPath;   // empty: no map
     std::string HexPath;   // empty: no Intel HEX
+    // --defsym NAME=VALUE, in command order, each name once.
+    std::vector<TDefinedSymbol> Defsyms;
     bool Strict = false;
     bool Quiet = false;  // no banner, no progress lines
 };

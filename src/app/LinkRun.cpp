@@ -3,6 +3,7 @@
 #include "decode/Decodesrcarrayunit.h"
 #include "decode/LayoutChecks.h"
 #include "decode/Placement.h"
+#include "decode/SymbolResolution.h"
 #include "output/BinaryImageWriter.h"
 #include "output/CrLf.h"
 #include "output/HeaderWriter.h"
@@ -99,6 +100,17 @@ public:
         for (size_t m = 0; m < Modules.size(); ++m) {
             Modules[m]->MoveTo(static_cast<int>(Placement.ModuleAddresses[m]));
         }
+    }
+
+    // In a link run, the values that name arrays of other modules, later
+    // arrays or --defsym names, now that every array has its address
+    // (Errors 026 and 025).
+    void Resolve() {
+        if (!Job.Link) return;
+        std::vector<TDecodeSrc*> modules;
+        modules.reserve(Modules.size());
+        for (const auto& module : Modules) modules.push_back(module.get());
+        ResolveReferences(modules, Job.Defsyms);
     }
 
     // Reads the base's bytes once, after the image's Create line. Unlocked,
@@ -219,6 +231,7 @@ int RunLink(const TLinkJob& job, const TRunLimits& limits) {
     TLinkRun run(job, limits);  // the banner, the image's lock
     run.Decode();
     run.Place();
+    run.Resolve();
     run.ReadBase();
     run.CheckLayout();
     run.MakeOutputs();

@@ -247,10 +247,10 @@ endif()
 # A module whose record holds a value that is no operand.
 file(WRITE "${WORK}/broken.src"
      "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t0FFFFH\n"
-     "\tDB\t042H\n\tDW\tg_abBroken\n\tDB\t001H,zz\n\tEND\n")
+     "\tDB\t042H\n\tDW\tg_abBroken\n\tDB\t001H,12h\n\tEND\n")
 build(success clean)
 build(failure "MODULES=main tables uart calib broken")
-expect_error_at(obj/broken.src 7 10 009)  # "zz"
+expect_error_at(obj/broken.src 7 10 009)  # "12h"
 if(EXISTS "${WORK}/obj/broken.h" OR EXISTS "${WORK}/obj/image.bin")
   message(FATAL_ERROR "the failed link left outputs behind")
 endif()

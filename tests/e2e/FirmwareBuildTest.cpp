@@ -69,8 +69,8 @@ TEST(FirmwareBuildTest, StrictFailsTheRunOnANumberedError) {
     };
     const TCase cases[] = {
         {Module("0010H", "a", "1H,2H"), true, 0},
-        {Module("0010H", "a", "1H,zz"), true, 1},   // Error 009, 006, 020
-        {Module("0010H", "a", "1H,zz"), false, 0},
+        {Module("0010H", "a", "1H,12h"), true, 1},   // Error 009, 006, 020
+        {Module("0010H", "a", "1H,12h"), false, 0},
         {"; no segment\n", true, 1},                // Error 000
         {"; no segment\n", false, 0},
     };

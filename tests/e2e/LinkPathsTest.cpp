@@ -139,13 +139,13 @@ TEST(LinkPathsTest, MessagesShowThePathsAsFormed) {
     TToolRun run;
     stdfs::create_directories(run.OtherDir() + "obj" + Sep() + "lib");
     testsupport::WriteFile(run.OtherDir() + "obj" + Sep() + "lib" + Sep() + "bad.src",
-                           Module("0FFFFH", "g_bad", "1H,zz"));
+                           Module("0FFFFH", "g_bad", "1H,12h"));
     const auto result = run.Run({"--diagnostics=gnu", "-C", "obj", "-o", "i.bin", "lib\\bad.src", "gone.src"});
     const std::string bad = "obj" + Sep() + "lib" + Sep() + "bad.src";
     const std::string gone = "obj" + Sep() + "gone.src";
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Err, ConsoleText(bad + ":7:8: error: expected a byte value (a hex number with H, a quoted "
-                                            "character or an earlier array's name), found 'zz' [009]\n" +
+                                            "character or an earlier array's name), found '12h' [009]\n" +
                                       bad + ":7:8: note: array 'g_bad' declares 2 bytes, its byte value after 1 "
                                             "cannot be read [006]\n" +
                                       bad + ":7:8: note: array 'g_bad' is refused: its values cannot be read [020]\n" +
@@ -180,7 +180,7 @@ TEST_P(StrictDefaultTest, DecidesWhetherAnErrorFailsTheRun) {
     const TStrictCase& c = GetParam();
     TToolRun run;
     run.Write("good.src", Module("0FFFFH", "g_good", "1H,2H"));
-    run.Write("bad.src", Module("0FFFFH", "g_bad", "1H,zz"));
+    run.Write("bad.src", Module("0FFFFH", "g_bad", "1H,12h"));
     std::vector<std::string> arguments = c.Options;
     if (c.Link) {
         arguments.insert(arguments.end(), {"-o", "i.bin", "good.src", "bad.src"});

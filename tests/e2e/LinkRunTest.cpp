@@ -377,7 +377,7 @@ TEST_P(StrictRunTest, LeavesEveryFileAsItWas) {
 }
 
 const char kDecodingError[] = "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t0FFFFH\n"
-                              "\tDB\t041H\n\tDW\tg_x\n\tDB\tZZZ\n";
+                              "\tDB\t041H\n\tDW\tg_x\n\tDB\t12h\n";
 const char kBeyondTheImage[] = "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t07FFEH\n"
                                "\tDB\t044H\n\tDW\tg_x\n\tDB\t1H,2H,3H,4H\n";
 const char kOverB[] = "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t00017H\n"

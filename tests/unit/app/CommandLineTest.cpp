@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 using TAction = TCommandLine::TAction;
@@ -20,6 +22,11 @@ std::string Describe(const TCommandLine& line) {
     if (line.HasHex) text += "hex=" + line.Hex + " ";
     if (line.HasBase) text += "base=" + line.Base + " ";
     if (!line.Diagnostics.empty()) text += "diagnostics=" + line.Diagnostics + " ";
+    for (const TDefinedSymbol& symbol : line.Defsyms) {
+        char value[8];
+        std::snprintf(value, sizeof value, "%04X", symbol.Value);
+        text += "defsym " + symbol.Name + "=" + value + " ";
+    }
     if (line.Quiet) text += "quiet ";
     if (line.Action != TAction::Run) return text;
     if (line.Link) {
@@ -164,12 +171,56 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{{"--version", "--base", "b.bin", "a.src", "a.bin"}, kVersion, ""},
         TLineCase{{"--version", "-o", "a.h", "a.src"}, kVersion, ""}));
 
+const std::string kBadDefsym = "': NAME=VALUE, VALUE from 0 to 0xFFFF";
+
+// --defsym NAME=VALUE: a link run's, repeatable, each value form; one name
+// with two values, and anything else, is a bad option value.
+INSTANTIATE_TEST_SUITE_P(
+    Defsyms, CommandLineTest,
+    testing::Values(
+        TLineCase{{"-o", "i.bin", "--defsym", "ext=0x04a0", "a.src"}, kRun, "o=i.bin defsym ext=04A0 [a.src]"},
+        TLineCase{{"-o", "i.bin", "--defsym=ext=0X04A0", "a.src"}, kRun, "o=i.bin defsym ext=04A0 [a.src]"},
+        TLineCase{{"-o", "i.bin", "--defsym", "ext=04a0H", "a.src"}, kRun, "o=i.bin defsym ext=04A0 [a.src]"},
+        TLineCase{{"-o", "i.bin", "--defsym", "ext=0FFFFH", "a.src"}, kRun, "o=i.bin defsym ext=FFFF [a.src]"},
+        TLineCase{{"-o", "i.bin", "--defsym", "ext=1184", "a.src"}, kRun, "o=i.bin defsym ext=04A0 [a.src]"},
+        TLineCase{{"-o", "i.bin", "--defsym", "ext=0", "a.src"}, kRun, "o=i.bin defsym ext=0000 [a.src]"},
+        TLineCase{{"-o", "i.bin", "--defsym", "_?x9=65535", "a.src"}, kRun, "o=i.bin defsym _?x9=FFFF [a.src]"},
+        TLineCase{{"--defsym", "b=2", "-o", "i.bin", "--defsym", "a=1", "--defsym", "b=0x2", "a.src"}, kRun,
+                  "o=i.bin defsym b=0002 defsym a=0001 [a.src]"},
+        TLineCase{{"-o", "i.bin", "--defsym", "a=1", "--defsym", "a=2", "a.src"}, kUsage,
+                  "decodesrc: --defsym 'a' given twice"},
+        TLineCase{{"--defsym", "a=1", "a.src", "a.bin"}, kUsage,
+                  "decodesrc: option '--defsym' needs a link run (-o IMAGE)"},
+        TLineCase{{"-o", "i.bin", "a.src", "--defsym"}, kUsage, "decodesrc: option '--defsym' needs NAME=VALUE"},
+        TLineCase{{"--version", "--defsym", "x=0400h"}, kUsage, "decodesrc: bad --defsym 'x=0400h" + kBadDefsym},
+        TLineCase{{"--version", "--defsym", "x=1", "--defsym", "x=2"}, kUsage, "decodesrc: --defsym 'x' given twice"},
+        TLineCase{{"-o", "i.bin", "--defsym=", "a.src"}, kUsage, "decodesrc: bad --defsym '" + kBadDefsym},
+        TLineCase{{"-o", "i.bin", "--defsym", "=1", "a.src"}, kUsage, "decodesrc: bad --defsym '=1" + kBadDefsym},
+        TLineCase{{"-o", "i.bin", "--defsym", "x=", "a.src"}, kUsage, "decodesrc: bad --defsym 'x=" + kBadDefsym},
+        TLineCase{{"-o", "i.bin", "--defsym", "x", "a.src"}, kUsage, "decodesrc: bad --defsym 'x" + kBadDefsym},
+        TLineCase{{"-o", "i.bin", "--defsym", "1x=1", "a.src"}, kUsage, "decodesrc: bad --defsym '1x=1" + kBadDefsym},
+        TLineCase{{"-o", "i.bin", "--defsym", "x-y=1", "a.src"}, kUsage, "decodesrc: bad --defsym 'x-y=1" + kBadDefsym},
+        TLineCase{{"-o", "i.bin", "--defsym", "x=65536", "a.src"}, kUsage,
+                  "decodesrc: bad --defsym 'x=65536" + kBadDefsym},
+        TLineCase{{"-o", "i.bin", "--defsym", "x=0x10000", "a.src"}, kUsage,
+                  "decodesrc: bad --defsym 'x=0x10000" + kBadDefsym},
+        TLineCase{{"-o", "i.bin", "--defsym", "x=10000H", "a.src"}, kUsage,
+                  "decodesrc: bad --defsym 'x=10000H" + kBadDefsym},
+        TLineCase{{"-o", "i.bin", "--defsym", "x=0x", "a.src"}, kUsage, "decodesrc: bad --defsym 'x=0x" + kBadDefsym},
+        TLineCase{{"-o", "i.bin", "--defsym", "x=H", "a.src"}, kUsage, "decodesrc: bad --defsym 'x=H" + kBadDefsym},
+        TLineCase{{"-o", "i.bin", "--defsym", "x=A0H", "a.src"}, kUsage, "decodesrc: bad --defsym 'x=A0H" + kBadDefsym},
+        TLineCase{{"-o", "i.bin", "--defsym", "x=0x1g", "a.src"}, kUsage,
+                  "decodesrc: bad --defsym 'x=0x1g" + kBadDefsym},
+        TLineCase{{"-o", "i.bin", "--defsym", "x=-1", "a.src"}, kUsage, "decodesrc: bad --defsym 'x=-1" + kBadDefsym},
+        TLineCase{{"-o", "i.bin", "--defsym", "x=1=2", "a.src"}, kUsage,
+                  "decodesrc: bad --defsym 'x=1=2" + kBadDefsym}));
+
 TEST(CommandLineTest, UsageNamesEveryOptionBothRunsAndTheExitStatus) {
     const std::string usage = UsageText();
     EXPECT_EQ(usage.substr(0, usage.find('\n')), "usage: decodesrc [OPTION]... SOURCE IMAGE");
     for (const char* word : {"-o IMAGE SOURCE...", "-C DIR", "--directory DIR", "--directory=DIR", "-o IMAGE",
                              "--output IMAGE", "--output=IMAGE", "@FILE", "--map FILE", "--map=FILE", "--base FILE",
-                             "--base=FILE", "--hex FILE", "--hex=FILE", "--strict", "--no-strict", "-q, --quiet",
+                             "--base=FILE", "--defsym NAME=VALUE", "--defsym=NAME=VALUE", "--hex FILE", "--hex=FILE", "--strict", "--no-strict", "-q, --quiet",
                              "-Cobj", "FILE:LINE:COL: error:", "FILE(LINE,COL): error", "-h, --help", "--version",
                              "--", "SOURCE", "IMAGE", "BASE.h", "current directory",
                              "Exit status"}) {
