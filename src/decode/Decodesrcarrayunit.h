@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/FileSystem.h"
+#include "decode/CDefinitions.h"
 #include "decode/FirstIndex.h"
 
 #include "report/Diagnostic.h"
@@ -103,9 +104,11 @@ public:
     // Moves every array by `delta` bytes (32-bit arithmetic), and with them
     // every symbol value stored in their data.
     void MoveBy(uint32_t delta);
-    // Gives every array its declaration: the one `index` holds for its name,
-    // or one made from its kind and size.
-    void ResolveDeclarations(TSearchVariable& index);
+    // Gives every array its declaration: the one `index` holds for its name;
+    // in a link run (`definitions` given) else the one its C definition
+    // gives, else one made from its kind and size, where a mixture of byte
+    // and word values (or none) is one unsigned char a byte.
+    void ResolveDeclarations(TSearchVariable& index, TCDefinitions* definitions = nullptr);
     // The declaration of `array`, without "extern " and the address.
     std::string DeclarationOf(const TDecodeSrcArray& array) const;
     // Hands every header line after the first, ending in CR LF, to `line`.
@@ -146,6 +149,10 @@ public:
     // first such text in source order is given in `declaration`; on a miss
     // `declaration` is left as it was.
     bool Find(std::string name, std::string& declaration);
+    // With whole words (a link run's), a text declares a name only where
+    // its first occurrence as a whole word (no letter, digit or '_' on
+    // either side) is followed so: "mybuf[4]" declares no "buf".
+    void SetWholeWords(bool wholeWords);
 
     const std::vector<std::string>& GetDeclarations() const { return Declarations; }
 
@@ -162,6 +169,7 @@ private:
     std::vector<size_t> NameEndsBegin{0};
     // Per name length: every name some text declares, with its first text.
     std::unordered_map<size_t, std::unique_ptr<TDeclaredNames>> IndexByLength;
+    bool WholeWords = false;
 };
 
 // One module of a run: the start address, the source path and the table.
@@ -182,6 +190,9 @@ public:
     // written over it). ResolveDeclarations hands them to the arrays and
     // lets the index go.
     std::unique_ptr<TSearchVariable> Declarations;
+    // In a link run, the C definitions among the source's comment lines,
+    // collected in the same pass.
+    std::unique_ptr<TCDefinitions> Definitions;
     fs::TFileId DeclarationsFrom;
     bool DeclarationsFromKnown = false;
     bool DeclarationsResolved = false;

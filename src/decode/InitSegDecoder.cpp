@@ -8,6 +8,7 @@
 
 #include "report/Console.h"
 #include "decode/Decodesrcarrayunit.h"
+#include "decode/CDefinitions.h"
 #include "platform/FileSystem.h"
 #include "source/TextReader.h"
 #include "decode/TokenReader.h"
@@ -89,7 +90,16 @@ bool TDecodeSrc::Decode() {
     // from the lines decoding reads and passes over, and from the rest of
     // the source, read to its end once the segment is decoded.
     auto declarations = std::make_unique<TSearchVariable>();
+    declarations->SetWholeWords(LinkRun);
     declarations->CollectFrom(*source);
+    // A link run's headers declare an array as its C definition does.
+    Definitions.reset();
+    if (LinkRun) {
+        Definitions = std::make_unique<TCDefinitions>();
+        source->WatchLines(';', [definitions = Definitions.get()](std::string_view line) {
+            definitions->AddCommentLine(line);
+        });
+    }
     TTokenStream stream(*source);
     Arrays.Clear();
     References.clear();

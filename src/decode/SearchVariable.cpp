@@ -6,6 +6,8 @@
 // index built once per name length, so a lookup does not scan every text.
 
 #include "decode/Decodesrcarrayunit.h"
+#include "decode/CDefinitions.h"
+#include "report/HexFormat.h"
 #include "platform/FileSystem.h"
 #include "source/TextReader.h"
 #include "decode/TokenReader.h"
@@ -21,6 +23,19 @@ constexpr char kExtern[] = "extern ";
 constexpr size_t kExternLength = sizeof kExtern - 1;
 
 bool EndsName(char c) { return c == ' ' || c == ';' || c == '[' || c == '('; }
+
+bool IsWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Where `name` first occurs in `text` as a whole word, or npos.
+size_t FirstWholeWord(std::string_view text, std::string_view name) {
+    for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+        const size_t end = at + name.size();
+        if ((at == 0 || !IsWordChar(text[at - 1])) && (end == text.size() || !IsWordChar(text[end]))) return at;
+    }
+    return std::string_view::npos;
+}
 
 }  // namespace
 
@@ -90,7 +105,8 @@ const TSearchVariable::TDeclaredNames& TSearchVariable::IndexForLength(size_t le
             const size_t e = NameEnds[i];
             if (e >= length && previous <= e - length) {
                 const std::string_view name(text.data() + (e - length), length);
-                if (text.find(name) == e - length) {
+                const size_t first = WholeWords ? FirstWholeWord(text, name) : text.find(name);
+                if (first == e - length) {
                     index.NameTexts.push_back(static_cast<uint32_t>(t));
                     index.NameStarts.push_back(static_cast<unsigned short>(e - length));
                     index.First.Add(static_cast<uint32_t>(index.NameTexts.size() - 1));
@@ -100,6 +116,12 @@ const TSearchVariable::TDeclaredNames& TSearchVariable::IndexForLength(size_t le
         }
     }
     return index;
+}
+
+void TSearchVariable::SetWholeWords(bool wholeWords) {
+    if (wholeWords == WholeWords) return;
+    WholeWords = wholeWords;
+    IndexByLength.clear();
 }
 
 bool TSearchVariable::Find(std::string name, std::string& declaration) {
@@ -114,14 +136,20 @@ bool TSearchVariable::Find(std::string name, std::string& declaration) {
     return true;
 }
 
-void TDecodeSrcArrays::ResolveDeclarations(TSearchVariable& index) {
+void TDecodeSrcArrays::ResolveDeclarations(TSearchVariable& index, TCDefinitions* definitions) {
     // The source's texts that some array uses, each kept once.
     std::unordered_map<std::string, int> kept;
     for (TDecodeSrcArray& array : List) {
         std::string declaration;
-        if (!index.Find(array.Name, declaration)) {
-            array.DeclaredAs = -1;
-            continue;
+        if (!index.Find(array.Name, declaration) &&
+            !(definitions && definitions->Find(array.Name, array.Size, declaration))) {
+            if (!definitions || (array.Kind != 0 && array.Kind != 3)) {
+                array.DeclaredAs = -1;
+                continue;
+            }
+            // A link run's header is C: a mixture of byte and word values,
+            // or none, is one unsigned char a byte.
+            declaration = "unsigned char xdata " + array.Name + "[0x" + hex::IntToHex(array.Size, 4) + "]";
         }
         const auto [at, added] = kept.emplace(std::move(declaration), static_cast<int>(Declared.size()));
         if (added) Declared.push_back(at->first);
@@ -141,8 +169,10 @@ void TDecodeSrc::ResolveDeclarations() {
         Declarations = std::make_unique<TSearchVariable>(SrcFileName);
         DeclarationsFromKnown = fs::FileIdOf(SrcFileName, DeclarationsFrom);
     }
-    Arrays.ResolveDeclarations(*Declarations);
+    Declarations->SetWholeWords(LinkRun);
+    Arrays.ResolveDeclarations(*Declarations, LinkRun ? Definitions.get() : nullptr);
     Declarations.reset();
+    Definitions.reset();
     DeclarationsResolved = true;
 }
 

@@ -32,6 +32,25 @@ __attribute__((target("avx2"))) const char* FindAvx2(const char* from, const cha
     return FindNarrow(p, to, byte);
 }
 
+__attribute__((target("avx2"))) const char* FindPairAvx2(const char* from, const char* to, char first, char second,
+                                                          char orSecond) {
+    const char* p = from;
+    const __m256i a = _mm256_set1_epi8(first);
+    const __m256i b = _mm256_set1_epi8(second);
+    const __m256i c = _mm256_set1_epi8(orSecond);
+    // Thirty-two places a step: a place is a hit when its byte is `first`
+    // and the next one `second` or `orSecond`.
+    for (; to - p >= 33; p += 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+        const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(here, a),
+                                             _mm256_or_si256(_mm256_cmpeq_epi8(next, b), _mm256_cmpeq_epi8(next, c)));
+        const unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+        if (bits != 0) return p + __builtin_ctz(bits);
+    }
+    return FindPairNarrow(p, to, first, second, orSecond);
+}
+
 bool HasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
@@ -68,6 +87,35 @@ const char* FindNarrow(const char* from, const char* to, char byte) {
 #endif
     for (; p < to; ++p) {
         if (*p == byte) return p;
+    }
+    return to;
+}
+
+const char* FindPair(const char* from, const char* to, char first, char second, char orSecond) {
+#ifdef DECODESRC_AVX2
+    static const bool avx2 = HasAvx2();
+    if (avx2) return FindPairAvx2(from, to, first, second, orSecond);
+#endif
+    return FindPairNarrow(from, to, first, second, orSecond);
+}
+
+const char* FindPairNarrow(const char* from, const char* to, char first, char second, char orSecond) {
+    const char* p = from;
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi8(first);
+    const __m128i b = _mm_set1_epi8(second);
+    const __m128i c = _mm_set1_epi8(orSecond);
+    for (; to - p >= 17; p += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i hit =
+            _mm_and_si128(_mm_cmpeq_epi8(here, a), _mm_or_si128(_mm_cmpeq_epi8(next, b), _mm_cmpeq_epi8(next, c)));
+        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (bits != 0) return p + __builtin_ctz(bits);
+    }
+#endif
+    for (; to - p >= 2; ++p) {
+        if (p[0] == first && (p[1] == second || p[1] == orSecond)) return p;
     }
     return to;
 }

@@ -16,6 +16,13 @@ const char* Find(const char* from, const char* to, char byte);
 // The same with sixteen-byte vectors at most, which every x86 build has.
 const char* FindNarrow(const char* from, const char* to, char byte);
 
+// The first p in [from, to - 1) where p[0] is `first` and p[1] is `second`
+// or `orSecond`, or `to` when there is none; with AVX2 where the processor
+// has it. (The line starts that begin with a byte: a line feed and that
+// byte.)
+const char* FindPair(const char* from, const char* to, char first, char second, char orSecond);
+const char* FindPairNarrow(const char* from, const char* to, char first, char second, char orSecond);
+
 // How many bytes of [from, to) are `byte`.
 size_t Count(const char* from, const char* to, char byte);
 

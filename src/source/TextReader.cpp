@@ -152,6 +152,70 @@ void TTextReader::Watch(std::string_view word, TPieceSink sink) {
     WatchSink = std::move(sink);
 }
 
+void TTextReader::WatchLines(char first, TLineSink sink) {
+    LineFirst = first;
+    LineSink = std::move(sink);
+}
+
+void TTextReader::EmitWatchedLine(const char* from, const char* to) {
+    LineWatchCleaned.resize(static_cast<size_t>(to - from));
+    if (to > from) LineWatchCleaned.resize(CopyWithoutCr(&LineWatchCleaned[0], from, static_cast<size_t>(to - from)));
+    LineSink(LineWatchCleaned);
+}
+
+void TTextReader::WatchLinesIn(const char* from, const char* to, bool last) {
+    const char* p = from;
+    if (LineWatchInside) {
+        const char* lineFeed = bytescan::Find(p, to, '\n');
+        LineWatchText.append(p, lineFeed);
+        if (lineFeed == to) {
+            if (last) {
+                LineWatchInside = false;
+                EmitWatchedLine(LineWatchText.data(), LineWatchText.data() + LineWatchText.size());
+            }
+            return;
+        }
+        LineWatchInside = false;
+        EmitWatchedLine(LineWatchText.data(), LineWatchText.data() + LineWatchText.size());
+        p = lineFeed + 1;
+        LineWatchAtStart = true;
+    }
+    for (;;) {
+        if (LineWatchAtStart) {
+            // CRs vanish wherever they stand: a line that begins with CRs
+            // begins with the byte after them.
+            const char* q = p;
+            while (q < to && *q == '\r') ++q;
+            if (q == to) return;
+            LineWatchAtStart = false;
+            if (*q == LineFirst) {
+                const char* lineFeed = bytescan::Find(q, to, '\n');
+                if (lineFeed == to) {
+                    if (last) {
+                        EmitWatchedLine(q, to);
+                    } else {
+                        LineWatchText.assign(q, to);
+                        LineWatchInside = true;
+                    }
+                    return;
+                }
+                EmitWatchedLine(q, lineFeed);
+                p = lineFeed + 1;
+                LineWatchAtStart = true;
+                continue;
+            }
+        }
+        // The next line feed that the byte or a CR follows.
+        const char* lineFeed = bytescan::FindPair(p, to, '\n', LineFirst, '\r');
+        if (lineFeed == to) {
+            LineWatchAtStart = to > p && to[-1] == '\n';
+            return;
+        }
+        p = lineFeed + 1;
+        LineWatchAtStart = true;
+    }
+}
+
 void TTextReader::ReportIfWatched(const char* piece, size_t length) {
     if (WatchSink && HoldsBeforeNul(std::string_view(piece, length), WatchWord)) WatchSink(piece);
 }
@@ -171,6 +235,7 @@ size_t TTextReader::Fill() {
     if (added == 0) {
         // The end of the file or a read error: either way the stream is over.
         FileDone = true;
+        if (LineSink) WatchLinesIn(fresh, fresh, true);
         return 0;
     }
     const char* ctrlZ = bytescan::Find(fresh, fresh + added, kCtrlZ);
@@ -178,6 +243,7 @@ size_t TTextReader::Fill() {
         added = static_cast<size_t>(ctrlZ - fresh);
         FileDone = true;
     }
+    if (LineSink) WatchLinesIn(fresh, fresh + added, FileDone);
     End += added;
     CompleteEnd = static_cast<size_t>(LineStart(Window.data(), Window.data() + End) - Window.data());
     return added;

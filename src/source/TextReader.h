@@ -92,7 +92,16 @@ public:
     // the file serves a second reader of it.
     void Watch(std::string_view word, TPieceSink sink);
 
-    // Reads the rest of the file in pieces of `count` for the watch alone.
+    // From now on every line of the file whose text (its CRs removed)
+    // begins with `first` is handed to `sink`, whole and without its line
+    // feed, once, in file order, whichever read delivers or passes over it:
+    // the lines are found in the file's bytes as they come in. (The C
+    // compiler copies the C source into its output as lines that begin
+    // with ';'.)
+    using TLineSink = std::function<void(std::string_view line)>;
+    void WatchLines(char first, TLineSink sink);
+
+    // Reads the rest of the file in pieces of `count` for the watches alone.
     void ReadToEnd(int count);
 
     // The open file.
@@ -129,6 +138,10 @@ private:
     // The cleaned text of the raw bytes [from, to) in `Cleaned`.
     void Clean(const char* from, const char* to);
     void ReportIfWatched(const char* piece, size_t length);
+    // Hands the watched lines among the bytes [from, to), which came from
+    // the file just now, to the line sink; `last`: the file ends with them.
+    void WatchLinesIn(const char* from, const char* to, bool last);
+    void EmitWatchedLine(const char* from, const char* to);
 
     std::FILE* Stream;
     std::vector<char, TUnclearedAllocator<char>> Window;
@@ -140,6 +153,12 @@ private:
     bool AtLineStart = true;   // the next piece begins a line
     std::string WatchWord;
     TPieceSink WatchSink;
+    char LineFirst = 0;
+    TLineSink LineSink;
+    bool LineWatchAtStart = true;  // the next byte from the file begins a line
+    bool LineWatchInside = false;  // a watched line goes on in the next bytes
+    std::string LineWatchText;     // its raw bytes so far
+    std::string LineWatchCleaned;  // the line handed to the sink
     std::string Cleaned;       // scratch for one cleaned line
     TWordScan Scan;            // the search of the last ReadPieceHolding
     long long WindowOffset = 0;     // the file offset of the window's first byte

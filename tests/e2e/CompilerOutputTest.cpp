@@ -68,7 +68,8 @@ std::vector<TModule> Modules() {
           {true, "\tDB\t001H\n\tDB\tcmdtype\n\tDB\t001H\n\n"},
           {false, "\tDB\t044H\n\tDW\tspeed\n\tDB\t000H,000H,000H,000H\t; 0.000000\n\n"
                   "; char xdata uartStart[] = \"/8051MeterUARTStart;\\r\\n\";\n"
-                  "; extern unsigned char xdata repeatMsg[32];\n; bit shouldProcess = 0;\n" + kCode}},
+                  "; extern unsigned char xdata repeatMsg[32];\n; bit shouldProcess = 0;\n"
+                  "; float xdata speed = 0;\n" + kCode}},
          false},
         {"alarm.src",
          {{false, "\tNAME\tALARM\n" + kFloating},
@@ -152,13 +153,13 @@ TEST(CompilerOutputTest, ALinkRunTakesEveryMemoryClassAsEmitted) {
     EXPECT_TRUE(written == image) << "first difference at " << (differ.first - written.begin());
     EXPECT_EQ(emitted.Outputs[3].second,
               "//Begin Address:0x0000\r\n//Use Memorys:0x003b\r\n\r\n#ifdef __MAIN__\r\n"
-              "unsigned char xdata uartStart[0x0017] _at_ 0x0000;\r\n"
+              "char xdata uartStart[23] _at_ 0x0000;\r\n"
               "unsigned char xdata repeatMsg[32] _at_ 0x0017;\r\n"
-              "unsigned char xdata speed[0x0004] _at_ 0x0037;\r\n\r\n"
+              "float xdata speed _at_ 0x0037;\r\n\r\n"
               "#else          //#ifdef __MAIN__\r\n"
-              "extern unsigned char xdata uartStart[0x0017];\r\n"
+              "extern char xdata uartStart[23];\r\n"
               "extern unsigned char xdata repeatMsg[32];\r\n"
-              "extern unsigned char xdata speed[0x0004];\r\n\r\n"
+              "extern float xdata speed;\r\n\r\n"
               "#endif         //#ifdef __MAIN__\r\n");
     EXPECT_NE(emitted.Outputs[7].second.find("//Use Memorys:0x0000\r\n\r\n#ifdef __MAIN__\r\n\r\n#else"),
               std::string::npos)
@@ -175,6 +176,50 @@ TEST(CompilerOutputTest, TheTwoArgumentRunRefusesARecordOfInternalData) {
     EXPECT_EQ(result.Out, testsupport::ExpectedConsole("Error 005: Check Array Name ' \tDB\tseg_arr\n ',DB != DW\n",
                                                        run / "alarm.bin", run / "alarm.h"));
     EXPECT_EQ(run.Read("alarm.bin"), "");
+}
+
+}  // namespace
+
+namespace {
+
+std::string Fixture(const std::string& name) {
+    return testsupport::ReadFile(testsupport::ExecutableDir() + "fixtures" + testsupport::Sep() + name);
+}
+
+std::string HeaderBlocks(const std::string& begin, const std::string& used,
+                         const std::vector<std::pair<std::string, std::string>>& arrays) {
+    std::string defined, declared;
+    for (const auto& [declaration, address] : arrays) {
+        defined += declaration + " _at_ 0x" + address + ";\r\n";
+        declared += "extern " + declaration + ";\r\n";
+    }
+    return "//Begin Address:0x" + begin + "\r\n//Use Memorys:0x" + used + "\r\n\r\n#ifdef __MAIN__\r\n" + defined +
+           "\r\n#else          //#ifdef __MAIN__\r\n" + declared + "\r\n#endif         //#ifdef __MAIN__\r\n";
+}
+
+// Modules shaped as the compiler's real output (LF, and CR LF in the LARGE
+// model), the C source copied in as comment lines: the headers declare each
+// array as its C definition does, and the pointer to a buffer that only the
+// firmware places takes its --defsym.
+TEST(CompilerOutputTest, TheHeadersDeclareWhatTheCSourceDefines) {
+    TToolRun run;
+    const auto result = run.LinkModules(
+        {{"meter.SRC", Fixture("meter.SRC")}, {"keypad.SRC", Fixture("keypad.SRC")}, {"gps-nmea.SRC", Fixture("gps-nmea.SRC")}},
+        "", {"-q", "-o", "i.bin", "--defsym", "receiveStr=0x7E00"});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(run.Read("meter.h"), HeaderBlocks("0000", "003e", {{"char xdata uartStartMsg[23]", "0000"},
+                                                               {"char xdata repeatMsg[32]", "0017"},
+                                                               {"char* xdata receiveStrPtr", "0037"},
+                                                               {"float xdata speed", "003A"}}));
+    EXPECT_EQ(run.Read("keypad.h"), HeaderBlocks("003e", "000c", {{"unsigned char xdata Keypad[12]", "003E"}}));
+    EXPECT_EQ(run.Read("gps-nmea.h"), HeaderBlocks("0100", "001e", {{"char xdata GPSPattern[5][6]", "0100"}}));
+    const std::string image = run.Read("i.bin");
+    ASSERT_EQ(image.size(), 0x011Eu);
+    EXPECT_EQ(image.substr(0x37, 3), std::string("\x01\x7E\x00", 3));
+    EXPECT_EQ(image.substr(0x3E, 12), "123456789*0#");
+    EXPECT_EQ(image.substr(0x100, 6), std::string("GPGGA\0", 6));
 }
 
 }  // namespace

@@ -52,14 +52,15 @@ function(build expected_result)
   endif()
 endfunction()
 
-# Reads every "name[...] _at_ 0xADDR;" of a header into <name>_address.
+# Reads every "name[...] _at_ 0xADDR;" (or "name _at_ 0xADDR;") of a header
+# into <name>_address.
 function(read_addresses module)
   file(STRINGS "${WORK}/obj/${module}.h" lines REGEX "_at_ 0x")
   foreach(line IN LISTS lines)
-    if(NOT line MATCHES "([A-Za-z_0-9]+)\\[[^]]*\\] _at_ 0x([0-9A-F]+);")
+    if(NOT line MATCHES "([A-Za-z_0-9]+)(\\[[^]]*\\])* _at_ 0x([0-9A-F]+);")
       message(FATAL_ERROR "${module}.h: unexpected line '${line}'")
     endif()
-    math(EXPR address "0x${CMAKE_MATCH_2}")
+    math(EXPR address "0x${CMAKE_MATCH_3}")
     set(${CMAKE_MATCH_1}_address ${address} PARENT_SCOPE)
   endforeach()
 endfunction()

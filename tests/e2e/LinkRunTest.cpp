@@ -86,7 +86,7 @@ TEST_F(LinkRunTest, PlacesRelocatesAndMapsEveryModule) {
     EXPECT_EQ(result.Out, Console({"a.src", "b.src", "c.src"}, "", {"a.h", "b.h", "c.h", "i.map"}));
     EXPECT_EQ(run.Read("i.bin"), kImage);
     EXPECT_EQ(run.Read("a.h"), Header("0018", "0014", {"unsigned char xdata g_aTab[0x0010] _at_ 0x0018",
-                                                       "unkown type  xdata g_aPtr[0x0004] _at_ 0x0028"}));
+                                                       "unsigned char xdata g_aPtr[0x0004] _at_ 0x0028"}));
     EXPECT_EQ(run.Read("b.h"), Header("0010", "0008", {"unsigned char xdata g_b1[0x0004] _at_ 0x0010",
                                                        "unsigned int  xdata g_b2[0x0002] _at_ 0x0014"}));
     EXPECT_EQ(run.Read("c.h"), Header("002c", "0004", {"unsigned char xdata g_c1[0x0002] _at_ 0x002C",

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -113,6 +114,37 @@ INSTANTIATE_TEST_SUITE_P(
         TFindCase{"Miss", {"int a[2];"}, "b", false, ""}),
     [](const testing::TestParamInfo<TFindCase>& info) { return std::string(info.param.Name); });
 
+// A link run's index matches whole words: a name inside a longer word
+// declares nothing.
+class FindWholeWordTest : public testing::TestWithParam<TFindCase> {};
+
+TEST_P(FindWholeWordTest, FindsTheDeclaringText) {
+    std::string source;
+    for (const auto& line : GetParam().Lines) source += "extern " + line + "\n";
+    TTempDir dir;
+    testsupport::WriteFile(dir / "app.src", source);
+    TSearchVariable index(dir / "app.src");
+    index.SetWholeWords(true);
+    std::string declaration = "unchanged";
+    EXPECT_EQ(index.Find(GetParam().Query, declaration), GetParam().Found);
+    EXPECT_EQ(declaration, GetParam().Found ? GetParam().Declaration : "unchanged");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindWholeWordTest,
+    testing::Values(
+        TFindCase{"Bracket", {"unsigned char xdata buf[16];"}, "buf", true, "unsigned char xdata buf[16]"},
+        TFindCase{"InsideALongerName", {"unsigned char mybuf[4];"}, "buf", false, ""},
+        TFindCase{"BeforeADigitOrAnUnderscore", {"char buf2[2];", "char buf_[2];", "char _buf[2];"}, "buf", false,
+                  ""},
+        TFindCase{"TheTextThatHoldsTheWord", {"unsigned char mybuf[4];", "unsigned char buf[8];"}, "buf", true,
+                  "unsigned char buf[8]"},
+        TFindCase{"AfterALongerNameInOneText", {"unsigned char mybuf[2], buf[4];"}, "buf", true,
+                  "unsigned char mybuf[2], buf[4]"},
+        TFindCase{"OnlyTheFirstWholeWordCounts", {"char buf, buf[2];"}, "buf", false, ""},
+        TFindCase{"EndOfText", {"char x;"}, "x", true, "char x"}),
+    [](const testing::TestParamInfo<TFindCase>& info) { return std::string(info.param.Name); });
+
 // Find taken literally: 1-based positions, the first occurrence, and the
 // scan to the first blank, ';', '[' or '('.
 bool FindByScan(const std::vector<std::string>& texts, const std::string& name, std::string& declaration) {
@@ -127,6 +159,28 @@ bool FindByScan(const std::vector<std::string>& texts, const std::string& name, 
             ++q;
         }
         if (text.substr(p - 1, q - p) == name) {
+            declaration = text;
+            return true;
+        }
+    }
+    return false;
+}
+
+// With whole words: the first occurrence with no letter, digit or '_' on
+// either side, followed by a blank, ';', '[', '(' or the end.
+bool FindWholeWordByScan(const std::vector<std::string>& texts, const std::string& name, std::string& declaration) {
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (const std::string& text : texts) {
+        if (name.empty()) continue;
+        size_t at = text.find(name);
+        while (at != std::string::npos &&
+               ((at > 0 && word(text[at - 1])) || (at + name.size() < text.size() && word(text[at + name.size()])))) {
+            at = text.find(name, at + 1);
+        }
+        if (at == std::string::npos) continue;
+        const size_t end = at + name.size();
+        if (name.find_first_of(" ;[(") != std::string::npos) continue;
+        if (end == text.size() || std::strchr(" ;[(", text[end])) {
             declaration = text;
             return true;
         }
@@ -151,14 +205,18 @@ TEST(FindDifferentialTest, AgreesWithTheLiteralScan) {
         TTempDir dir;
         testsupport::WriteFile(dir / "app.src", source);
         TSearchVariable index(dir / "app.src");
-        for (int query = 0; query < 200; ++query) {
-            const std::string name = pick(random() % 5, query % 3 == 0 ? alphabet.size() : 4);
-            std::string fast = "none";
-            std::string slow = "none";
-            const bool fastFound = index.Find(name, fast);
-            const bool slowFound = FindByScan(index.GetDeclarations(), name, slow);
-            ASSERT_EQ(fastFound, slowFound) << "name '" << name << "' in\n" << source;
-            ASSERT_EQ(fast, slow) << "name '" << name << "' in\n" << source;
+        for (const bool wholeWords : {false, true}) {
+            index.SetWholeWords(wholeWords);
+            for (int query = 0; query < 200; ++query) {
+                const std::string name = pick(random() % 5, query % 3 == 0 ? alphabet.size() : 4);
+                std::string fast = "none";
+                std::string slow = "none";
+                const bool fastFound = index.Find(name, fast);
+                const bool slowFound = wholeWords ? FindWholeWordByScan(index.GetDeclarations(), name, slow)
+                                                  : FindByScan(index.GetDeclarations(), name, slow);
+                ASSERT_EQ(fastFound, slowFound) << "name '" << name << "' in\n" << source << wholeWords;
+                ASSERT_EQ(fast, slow) << "name '" << name << "' in\n" << source;
+            }
         }
     }
 }

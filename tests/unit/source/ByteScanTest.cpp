@@ -58,4 +58,35 @@ TEST(ByteScanTest, FindAgreesWithAPlainLoop) {
     }
 }
 
+TEST(ByteScanTest, FindPairAgreesWithAPlainLoop) {
+    // Line feeds, some followed by the byte or a CR; a pair split across the
+    // end of the range is no pair.
+    std::mt19937 random(2014);
+    testsupport::TGuardedBytes guarded(300);
+    for (int round = 0; round < 60; ++round) {
+        std::string text(1 + random() % 300, 'x');
+        for (int hit = random() % 8; hit > 0; --hit) {
+            const size_t at = random() % text.size();
+            text[at] = '\n';
+            if (at + 1 < text.size() && random() % 2) text[at + 1] = random() % 2 ? ';' : '\r';
+        }
+        for (size_t from = 0; from <= text.size(); ++from) {
+            for (size_t to = from; to <= text.size(); to += 1 + random() % 3) {
+                const char* begin = guarded.Place(text.data(), to);
+                size_t plain = from;
+                while (plain + 1 < to && !(text[plain] == '\n' && (text[plain + 1] == ';' || text[plain + 1] == '\r'))) {
+                    ++plain;
+                }
+                if (plain + 1 >= to) plain = to;
+                ASSERT_EQ(bytescan::FindPair(begin + from, begin + to, '\n', ';', '\r') - begin,
+                          static_cast<ptrdiff_t>(plain))
+                    << "[" << from << ", " << to << ")";
+                ASSERT_EQ(bytescan::FindPairNarrow(begin + from, begin + to, '\n', ';', '\r') - begin,
+                          static_cast<ptrdiff_t>(plain))
+                    << "[" << from << ", " << to << ")";
+            }
+        }
+    }
+}
+
 }  // namespace

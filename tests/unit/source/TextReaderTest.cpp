@@ -137,6 +137,7 @@ namespace {
 // than a small window, NUL, Ctrl-Z, line feeds and lines longer than a piece.
 std::string RandomSource(std::mt19937& random) {
     static const char* const parts[] = {"END", "EN", "ND", "RSEG", "RS", "EG", "extern ", "extern", "xtern ",
+                                        "\n; char x[2];", "\n\r;", "\n;\r\n", ";\n;",
                                         "RS\rEG", "E\rND", "ext\rern ", "\rRSEG", "END\r", " ", "\t", "\n", "\r",
                                         "\r\n", "\r\r\n", "x", "abc", ";", "'", ",", "?C_INITSEG",
                                         "\tRSEG\t?PR?f?A\n", "\tRSEG\t?PR?g?A\r\n", "\tRSEG ?C_INITSEG\n"};
@@ -160,6 +161,24 @@ const size_t kWindows[] = {16, 17, 23, 31, 32, 33, 64, 100, 511, 512, 513, 700, 
 
 bool HoldsBeforeNul(const char* piece, const char* word) { return std::strstr(piece, word) != nullptr; }
 
+// The lines of the text that `source` reads as (CRs removed, up to a
+// Ctrl-Z) that begin with `first`, without their line feeds.
+std::vector<std::string> LinesBeginningWith(char first, const std::string& source) {
+    std::string text;
+    for (const char c : source) {
+        if (c == '\x1A') break;
+        if (c != '\r') text += c;
+    }
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t lineFeed = std::min(text.find('\n', from), text.size());
+        if (text[from] == first) lines.push_back(text.substr(from, lineFeed - from));
+        from = lineFeed + 1;
+    }
+    return lines;
+}
+
 TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
     // The fast reader passes over lines and watches for "extern "; the plain
     // one reads every piece. Both must stop at the same pieces, leave the
@@ -180,6 +199,8 @@ TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
             std::vector<std::string> fastWatched;
             std::vector<std::string> slowWatched;
             fast->Watch("extern ", [&](const char* piece) { fastWatched.emplace_back(piece); });
+            std::vector<std::string> fastLines;
+            fast->WatchLines(';', [&](std::string_view line) { fastLines.emplace_back(line); });
             // (The two may place a piece before or after a CR it begins with.)
             auto lineAt = [&](long long offset) {
                 return std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(offset), '\n') + 1;
@@ -236,6 +257,7 @@ TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
             while (slowRead(slowBuffer) > 0) {
             }
             ASSERT_EQ(fastWatched, slowWatched) << where;
+            ASSERT_EQ(fastLines, LinesBeginningWith(';', source)) << where;
           }
         }
     }
@@ -252,6 +274,26 @@ TEST(ReadPieceHoldingTest, NeedlesTheSearchCannotTakeAreFoundPieceByPiece) {
     auto again = TTextReader::Open(dir / "src");
     ASSERT_TRUE(again->ReadPieceHolding(buffer, sizeof buffer, {"q", "r", "s", "t", "c"}));
     EXPECT_STREQ(buffer, "b c\n");
+}
+
+TEST(WatchTest, EveryLineThatBeginsWithTheByteWhateverTheWindow) {
+    // Lines longer than the window, CRs before the byte and inside the line,
+    // the first and the last line (without a line feed), a Ctrl-Z inside a
+    // watched line; lines that hold the byte elsewhere are not watched.
+    const std::string source = "; first\r\n\t; indented\nMOV A,R7 ; after code\n;" + std::string(300, 'L') +
+                               "\r\n\r\r; after CRs\r\n;\n\r\n; in\rside\n;last\x1A; gone\n";
+    TTempDir dir;
+    testsupport::WriteFile(dir / "src", source);
+    const std::vector<std::string> expected = {"; first", ";" + std::string(300, 'L'), "; after CRs", ";",
+                                               "; inside", ";last"};
+    EXPECT_EQ(LinesBeginningWith(';', source), expected);
+    for (size_t window : kWindows) {
+        auto reader = TTextReader::Open(dir / "src", window);
+        std::vector<std::string> lines;
+        reader->WatchLines(';', [&](std::string_view line) { lines.emplace_back(line); });
+        reader->ReadToEnd(512);
+        EXPECT_EQ(lines, expected) << window;
+    }
 }
 
 TEST(WatchTest, ReadToEndSeesEveryWatchedPieceOnce) {

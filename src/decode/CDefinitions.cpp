@@ -1,0 +1,424 @@
+#include "decode/CDefinitions.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+bool IsIdentifier(std::string_view text) {
+    if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return false;
+    return std::all_of(text.begin(), text.end(), IsWordChar);
+}
+
+bool IsMemorySpace(std::string_view word) {
+    for (const char* space : {"xdata", "data", "idata", "pdata", "bdata", "code", "far"}) {
+        if (word == space) return true;
+    }
+    return false;
+}
+
+// Words that cannot begin a definition: a declaration of something defined
+// elsewhere, a type's name, or a statement.
+bool BeginsNoDefinition(std::string_view word) {
+    for (const char* keyword : {"extern", "typedef", "return", "if", "else", "while", "for", "do", "switch", "case",
+                                "goto", "sizeof"}) {
+        if (word == keyword) return true;
+    }
+    return false;
+}
+
+// The bytes of an element of a plain C type, given as its words with one
+// blank between them; 0 for any other type.
+int PlainTypeSize(const std::string& type) {
+    static const struct {
+        const char* Words;
+        int Size;
+    } kTypes[] = {
+        {"char", 1},
+        {"signed char", 1},
+        {"unsigned char", 1},
+        {"short", 2},
+        {"short int", 2},
+        {"int", 2},
+        {"signed", 2},
+        {"unsigned", 2},
+        {"signed short", 2},
+        {"unsigned short", 2},
+        {"signed short int", 2},
+        {"unsigned short int", 2},
+        {"signed int", 2},
+        {"unsigned int", 2},
+        {"long", 4},
+        {"long int", 4},
+        {"signed long", 4},
+        {"unsigned long", 4},
+        {"signed long int", 4},
+        {"unsigned long int", 4},
+        {"float", 4},
+        {"double", 4},
+    };
+    for (const auto& t : kTypes) {
+        if (type == t.Words) return t.Size;
+    }
+    return 0;
+}
+
+// The bytes of a pointer whose pointed-to memory space is `space` (empty:
+// none, a generic pointer).
+int PointerSize(std::string_view space) {
+    if (space == "xdata" || space == "code") return 2;
+    if (space == "data" || space == "idata" || space == "pdata" || space == "bdata") return 1;
+    return 3;  // generic, or far
+}
+
+std::string Collapsed(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsBlank(text[i])) {
+            while (i + 1 < text.size() && IsBlank(text[i + 1])) ++i;
+            out += ' ';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+uint64_t Times(uint64_t a, uint64_t b) {
+    constexpr uint64_t kCap = uint64_t(1) << 40;  // beyond any array
+    if (a == 0 || b == 0) return 0;
+    return a > kCap / b ? kCap : a * b;
+}
+
+// One definition line as its parts stand in the C text.
+enum class TPart { Specifier, Star, StarSpace, Name, Dimension };
+struct TToken {
+    TPart Part;
+    std::string_view Text;  // a Dimension's: the TEXT between its brackets
+    bool BlankBefore;
+};
+
+// The parts of the C text `c` when it is a definition line; its NAME in
+// `name`.
+bool ParseDefinition(std::string_view c, std::vector<TToken>& tokens, std::string_view& name) {
+    tokens.clear();
+    size_t i = 0;
+    const size_t n = c.size();
+    auto blanks = [&]() {
+        const size_t from = i;
+        while (i < n && IsBlank(c[i])) ++i;
+        return i > from;
+    };
+    auto word = [&](std::string_view& w) {
+        const size_t from = i;
+        while (i < n && IsWordChar(c[i])) ++i;
+        w = c.substr(from, i - from);
+        return i > from;
+    };
+    // SPECIFIERS: the first word begins the text.
+    std::string_view w;
+    if (!word(w) || BeginsNoDefinition(w)) return false;
+    tokens.push_back({TPart::Specifier, w, false});
+    for (;;) {
+        const size_t from = i;
+        const bool blank = blanks();
+        if (!word(w)) {
+            i = from;
+            break;
+        }
+        tokens.push_back({TPart::Specifier, w, blank});
+    }
+    const size_t afterWords = i;
+    bool blank = blanks();
+    if (i < n && c[i] == '*') {
+        // STARS, each with an optional memory-space word, then NAME. A
+        // memory-space word is the name when nothing but a dimension, '='
+        // or ';' follows it.
+        for (;;) {
+            tokens.push_back({TPart::Star, c.substr(i, 1), blank});
+            ++i;
+            blank = blanks();
+            if (i < n && c[i] == '*') continue;
+            if (!word(w)) return false;
+            const size_t afterWord = i;
+            const bool blankAfter = blanks();
+            const bool more = i < n && (IsWordChar(c[i]) || c[i] == '*');
+            if (IsMemorySpace(w) && more) {
+                tokens.push_back({TPart::StarSpace, w, blank});
+                blank = blankAfter;
+                if (c[i] == '*') continue;
+                word(w);
+                tokens.push_back({TPart::Name, w, blank});
+                break;
+            }
+            i = afterWord;
+            tokens.push_back({TPart::Name, w, blank});
+            break;
+        }
+    } else {
+        // NAME is the last word, after one specifier at least.
+        i = afterWords;
+        if (tokens.size() < 2) return false;
+        tokens.back().Part = TPart::Name;
+    }
+    name = tokens.back().Text;
+    // DIMENSIONS.
+    for (;;) {
+        const size_t from = i;
+        blank = blanks();
+        if (i >= n || c[i] != '[') {
+            i = from;
+            break;
+        }
+        const size_t close = c.find(']', i + 1);
+        if (close == std::string_view::npos) return false;
+        tokens.push_back({TPart::Dimension, c.substr(i + 1, close - i - 1), blank});
+        i = close + 1;
+    }
+    blanks();
+    return i < n && (c[i] == '=' || c[i] == ';');
+}
+
+// The C text of a comment line that can be a definition line: after "; ",
+// a word character. An indented C line (a statement in a function) is none.
+bool CText(std::string_view line, std::string_view& c) {
+    if (line.size() < 3 || line[0] != ';' || line[1] != ' ' || !IsWordChar(line[2])) return false;
+    c = line.substr(2);
+    return true;
+}
+
+// A comment line "; #define NAME NUMBER", blanks or tabs around, and only a
+// "//" comment after it.
+bool DefineLine(std::string_view line, std::string_view& name, std::string_view& number) {
+    size_t i = 1;
+    const size_t n = line.size();
+    auto blanks = [&]() {
+        const size_t from = i;
+        while (i < n && IsBlank(line[i])) ++i;
+        return i > from;
+    };
+    auto run = [&](std::string_view& text) {
+        const size_t from = i;
+        while (i < n && !IsBlank(line[i])) ++i;
+        text = line.substr(from, i - from);
+        return i > from;
+    };
+    if (line.empty() || line[0] != ';') return false;
+    blanks();
+    if (line.compare(i, 7, "#define") != 0) return false;
+    i += 7;
+    if (!blanks() || !run(name) || !IsIdentifier(name) || !blanks()) return false;
+    // The number ends at a blank or at a "//" right after it.
+    const size_t from = i;
+    while (i < n && !IsBlank(line[i]) && line.compare(i, 2, "//") != 0) ++i;
+    number = line.substr(from, i - from);
+    uint64_t value = 0;
+    if (!TCDefinitions::IsNumber(number, value)) return false;
+    blanks();
+    return i == n || line.compare(i, 2, "//") == 0;
+}
+
+}  // namespace
+
+bool TCDefinitions::IsNumber(std::string_view text, uint64_t& value) {
+    // The suffix first: U, L, UL or LU, either case.
+    auto isU = [](char c) { return c == 'u' || c == 'U'; };
+    auto isL = [](char c) { return c == 'l' || c == 'L'; };
+    if (text.size() >= 2 && ((isU(text[text.size() - 2]) && isL(text.back())) ||
+                             (isL(text[text.size() - 2]) && isU(text.back())))) {
+        text.remove_suffix(2);
+    } else if (!text.empty() && (isU(text.back()) || isL(text.back()))) {
+        text.remove_suffix(1);
+    }
+    if (text.empty()) return false;
+    uint64_t base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    } else if (text.size() > 1 && text[0] == '0') {
+        base = 8;
+        text.remove_prefix(1);
+    }
+    uint64_t number = 0;
+    for (const char c : text) {
+        uint64_t digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<uint64_t>(c - '0');
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = static_cast<uint64_t>(c - 'a' + 10);
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = static_cast<uint64_t>(c - 'A' + 10);
+        } else {
+            return false;
+        }
+        if (digit >= base) return false;
+        number = std::min<uint64_t>(Times(number, base) + digit, uint64_t(1) << 40);
+    }
+    value = number;
+    return true;
+}
+
+void TCDefinitions::AddCommentLine(std::string_view line) {
+    std::string_view c;
+    std::string_view name;
+    std::string_view number;
+    if (!CText(line, c) && !DefineLine(line, name, number)) return;
+    if (Starts.empty()) Starts.push_back(0);
+    Text.append(line.data(), line.size());
+    Starts.push_back(Text.size());
+    Indexed = false;
+}
+
+std::string_view TCDefinitions::Line(size_t index) const {
+    return std::string_view(Text).substr(Starts[index], Starts[index + 1] - Starts[index]);
+}
+
+void TCDefinitions::Index() {
+    DefinitionsOf.clear();
+    Numbers.clear();
+    std::vector<TToken> tokens;
+    for (size_t l = 0; l + 1 < Starts.size(); ++l) {
+        const std::string_view line = Line(l);
+        std::string_view c;
+        std::string_view name;
+        std::string_view number;
+        if (DefineLine(line, name, number)) {
+            Numbers.emplace(name, number);  // the first line of a name counts
+        } else if (CText(line, c) && ParseDefinition(c, tokens, name)) {
+            DefinitionsOf[name].push_back(static_cast<uint32_t>(l));
+        }
+    }
+    Indexed = true;
+}
+
+namespace {
+
+// The declaration that the definition `tokens` gives an array of `size`
+// bytes, or false.
+bool DeclarationOf(const std::vector<TToken>& tokens, int size,
+                   const std::unordered_map<std::string_view, std::string_view>& numbers, std::string& declaration) {
+    // The variable's own memory space, and its element's size.
+    size_t lastStar = tokens.size();
+    for (size_t t = 0; t < tokens.size(); ++t) {
+        if (tokens[t].Part == TPart::Star) lastStar = t;
+    }
+    const bool stars = lastStar < tokens.size();
+    bool ownXdata = false;
+    int element = 0;
+    if (!stars) {
+        std::string type;
+        for (const TToken& token : tokens) {
+            if (token.Part != TPart::Specifier) continue;
+            if (IsMemorySpace(token.Text)) {
+                if (token.Text != "xdata") return false;
+                ownXdata = true;
+            } else if (token.Text != "const" && token.Text != "volatile" && token.Text != "static") {
+                type += (type.empty() ? "" : " ") + std::string(token.Text);
+            }
+        }
+        element = PlainTypeSize(type);
+        if (element == 0) return false;
+    } else {
+        const TToken& after = tokens[lastStar + 1];
+        if (after.Part == TPart::StarSpace) {
+            if (after.Text != "xdata") return false;
+            ownXdata = true;
+        }
+        const TToken* before = lastStar > 0 ? &tokens[lastStar - 1] : nullptr;
+        element = PointerSize(before && before->Part != TPart::Star && IsMemorySpace(before->Text) ? before->Text
+                                                                                                  : std::string_view());
+    }
+
+    // The dimensions: numbers as written, #define'd names replaced by their
+    // numbers, an empty first one filled from the size.
+    std::vector<std::string> dimensions;
+    uint64_t product = 1;
+    bool fill = false;
+    for (const TToken& token : tokens) {
+        if (token.Part != TPart::Dimension) continue;
+        const std::string_view text = Trimmed(token.Text);
+        uint64_t value = 0;
+        if (text.empty()) {
+            if (!dimensions.empty()) return false;
+            fill = true;
+            dimensions.emplace_back();
+            continue;
+        }
+        if (TCDefinitions::IsNumber(text, value)) {
+            dimensions.push_back(Collapsed(token.Text));
+        } else if (const auto defined = numbers.find(text); IsIdentifier(text) && defined != numbers.end()) {
+            dimensions.emplace_back(defined->second);
+            TCDefinitions::IsNumber(defined->second, value);
+        } else {
+            return false;
+        }
+        product = Times(product, value);
+    }
+    const uint64_t unit = Times(product, static_cast<uint64_t>(element));
+    const uint64_t bytes = static_cast<uint64_t>(size);
+    if (fill) {
+        if (unit == 0 || bytes % unit != 0) return false;
+        dimensions[0] = std::to_string(bytes / unit);
+    } else if (unit != bytes) {
+        return false;
+    }
+
+    // The text: one blank for each run, no "static", "xdata " before the
+    // name where it has no memory space of its own.
+    std::string out;
+    bool first = true;
+    bool skipped = false;       // "static" was left out just before
+    bool blankOfSkipped = false;
+    size_t dimension = 0;
+    for (const TToken& token : tokens) {
+        if (token.Part == TPart::Specifier && token.Text == "static") {
+            if (!skipped) blankOfSkipped = !first && token.BlankBefore;
+            skipped = true;
+            continue;
+        }
+        const bool blank = !first && (skipped ? blankOfSkipped : token.BlankBefore);
+        skipped = false;
+        if (blank) out += ' ';
+        if (token.Part == TPart::Name && !ownXdata) out += "xdata ";
+        if (token.Part == TPart::Dimension) {
+            out += "[" + dimensions[dimension++] + "]";
+        } else {
+            out += token.Text;
+        }
+        first = false;
+    }
+    declaration = std::move(out);
+    return true;
+}
+
+}  // namespace
+
+bool TCDefinitions::Find(std::string_view name, int size, std::string& declaration) {
+    if (!Indexed) Index();
+    const auto lines = DefinitionsOf.find(name);
+    if (lines == DefinitionsOf.end()) return false;
+    std::vector<TToken> tokens;
+    std::string found;
+    for (size_t k = 0; k < lines->second.size(); ++k) {
+        std::string_view c;
+        std::string_view parsedName;
+        CText(Line(lines->second[k]), c);
+        ParseDefinition(c, tokens, parsedName);
+        std::string text;
+        // A line that gives no declaration, or another one, leaves the
+        // header no single answer.
+        if (!DeclarationOf(tokens, size, Numbers, text) || (k > 0 && text != found)) return false;
+        found = std::move(text);
+    }
+    declaration = std::move(found);
+    return true;
+}

@@ -1,0 +1,79 @@
+// The C definitions among a source's comment lines: the numbers a dimension
+// may be, and the #define lines whose numbers replace a dimension's name.
+// (What a header declares for each kind of definition is run end to end in
+// HeaderDeclarationTest, with the host's C compiler.)
+
+#include "decode/CDefinitions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(CDefinitionsTest, NumbersAsCReadsThem) {
+    const struct {
+        const char* Text;
+        bool Number;
+        uint64_t Value;
+    } cases[] = {
+        {"0", true, 0},       {"12", true, 12},     {"010", true, 8},    {"007", true, 7},    {"08", false, 0},
+        {"019", false, 0},    {"0x1F", true, 31},   {"0X1f", true, 31},  {"0x", false, 0},    {"0xg", false, 0},
+        {"5U", true, 5},      {"5u", true, 5},      {"5L", true, 5},     {"5UL", true, 5},    {"5lu", true, 5},
+        {"0x10LU", true, 16}, {"5ULL", false, 0},   {"5UU", false, 0},   {"U", false, 0},     {"", false, 0},
+        {"-1", false, 0},     {"1 2", false, 0},    {"1.0", false, 0},   {"N", false, 0},     {"1e3", false, 0},
+    };
+    for (const auto& c : cases) {
+        uint64_t value = 99;
+        EXPECT_EQ(TCDefinitions::IsNumber(c.Text, value), c.Number) << c.Text;
+        if (c.Number) EXPECT_EQ(value, c.Value) << c.Text;
+    }
+}
+
+// What Find gives for an array named "t" of `Size` bytes, after `Lines`.
+struct TFindCase {
+    const char* Name;
+    std::vector<std::string> Lines;
+    int Size;
+    std::string Declaration;  // empty: none
+};
+
+void PrintTo(const TFindCase& c, std::ostream* os) { *os << c.Name; }
+
+class CDefinitionsFindTest : public testing::TestWithParam<TFindCase> {};
+
+TEST_P(CDefinitionsFindTest, Finds) {
+    TCDefinitions definitions;
+    for (const std::string& line : GetParam().Lines) definitions.AddCommentLine(line);
+    std::string declaration;
+    const bool found = definitions.Find("t", GetParam().Size, declaration);
+    EXPECT_EQ(found, !GetParam().Declaration.empty());
+    if (found) EXPECT_EQ(declaration, GetParam().Declaration);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CDefinitionsFindTest,
+    testing::Values(
+        TFindCase{"Plain", {"; char t[2] = {1, 2};"}, 2, "char xdata t[2]"},
+        TFindCase{"ASemicolonEndsItToo", {"; int t;"}, 2, "int xdata t"},
+        TFindCase{"DefineWithTabsAndAComment", {";\t#define\tN\t3\t// three", "; char t[N];"}, 3, "char xdata t[3]"},
+        TFindCase{"DefineAfterTheDefinition", {"; char t[N] = \"ab\";", "; #define N 0x3"}, 3, "char xdata t[0x3]"},
+        TFindCase{"DefineWithMoreText", {"; #define N 3 + 1", "; char t[N];"}, 3, ""},
+        TFindCase{"DefineWithoutBlank", {"; #define N", "; char t[N];"}, 3, ""},
+        TFindCase{"ALaterDefineThatIsANumber", {"; #define N (3)", "; #define N 3", "; char t[N];"}, 3,
+                  "char xdata t[3]"},
+        TFindCase{"NoBlankAfterTheSemicolon", {";char t[2];"}, 2, ""},
+        TFindCase{"TwoBlanks", {";  char t[2];"}, 2, ""},
+        TFindCase{"NothingFollows", {"; char t[2]"}, 2, ""},
+        TFindCase{"SomethingElseFollows", {"; char t[2] /* c */ = {1, 2};"}, 2, ""},
+        TFindCase{"AFunction", {"; char t(void);"}, 2, ""},
+        TFindCase{"AStatement", {"; return t;", "; goto t;", "; t = 1;"}, 2, ""},
+        TFindCase{"AnUnclosedDimension", {"; char t[2 = {1};"}, 2, ""},
+        TFindCase{"BlanksAroundTheDimensions", {"; char  t [ 2 ] [3]={0};"}, 6, "char xdata t [ 2 ] [3]"},
+        TFindCase{"ANameThatIsAMemorySpaceWordElsewhere", {"; char * xdata * xdata t = 0;"}, 2,
+                  "char * xdata * xdata t"},
+        TFindCase{"StarsWithoutBlanks", {"; char**t = 0;"}, 3, "char**xdata t"}),
+    [](const testing::TestParamInfo<TFindCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace
