@@ -267,11 +267,26 @@ bool TCDefinitions::IsNumber(std::string_view text, uint64_t& value) {
     return true;
 }
 
-void TCDefinitions::AddCommentLine(std::string_view line) {
+bool TCDefinitions::MayBeKept(const char* at, const char* to) {
+    // "; " and a word character: a C line at file scope. Else blanks and a
+    // '#': a #define. A CR, which text mode drops, or the end of the bytes
+    // leaves the line to AddCommentLine.
+    if (to - at < 3 || at[1] == '\r') return true;
+    if (at[1] == ' ' && (at[2] == '\r' || IsWordChar(at[2]))) return true;
+    const char* p = at + 1;
+    while (p < to && IsBlank(*p)) ++p;
+    return p == to || *p == '\r' || *p == '#';
+}
+
+bool TCDefinitions::Keeps(std::string_view line) {
     std::string_view c;
     std::string_view name;
     std::string_view number;
-    if (!CText(line, c) && !DefineLine(line, name, number)) return;
+    return CText(line, c) || DefineLine(line, name, number);
+}
+
+void TCDefinitions::AddCommentLine(std::string_view line) {
+    if (!Keeps(line)) return;
     if (Starts.empty()) Starts.push_back(0);
     Text.append(line.data(), line.size());
     Starts.push_back(Text.size());

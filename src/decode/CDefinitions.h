@@ -27,6 +27,14 @@ public:
     // Keeps a comment line (a whole line of the source, without its line
     // end, that begins with ';') when it can be a definition or a #define.
     void AddCommentLine(std::string_view line);
+    // Whether AddCommentLine keeps `line`.
+    static bool Keeps(std::string_view line);
+    // Whether the raw bytes of a comment line, from its ';' up to `to` (no
+    // further than its line feed, if it has one there), may be such a line:
+    // false only where they show that AddCommentLine would not keep it.
+    // Most comment lines (an indented C statement, "; SOURCE LINE #") are
+    // passed over so before they are gathered.
+    static bool MayBeKept(const char* at, const char* to);
 
     // The declaration that the definition lines of `name` give an array of
     // `size` bytes, without "extern " and the address; false where the

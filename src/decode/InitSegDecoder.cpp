@@ -96,9 +96,9 @@ bool TDecodeSrc::Decode() {
     Definitions.reset();
     if (LinkRun) {
         Definitions = std::make_unique<TCDefinitions>();
-        source->WatchLines(';', [definitions = Definitions.get()](std::string_view line) {
-            definitions->AddCommentLine(line);
-        });
+        source->WatchLines(
+            ';', [definitions = Definitions.get()](std::string_view line) { definitions->AddCommentLine(line); },
+            &TCDefinitions::MayBeKept);
     }
     TTokenStream stream(*source);
     Arrays.Clear();

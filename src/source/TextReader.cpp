@@ -152,9 +152,10 @@ void TTextReader::Watch(std::string_view word, TPieceSink sink) {
     WatchSink = std::move(sink);
 }
 
-void TTextReader::WatchLines(char first, TLineSink sink) {
+void TTextReader::WatchLines(char first, TLineSink sink, TLineAccept accept) {
     LineFirst = first;
     LineSink = std::move(sink);
+    LineAccept = accept;
 }
 
 void TTextReader::EmitWatchedLine(const char* from, const char* to) {
@@ -188,8 +189,8 @@ void TTextReader::WatchLinesIn(const char* from, const char* to, bool last) {
             while (q < to && *q == '\r') ++q;
             if (q == to) return;
             LineWatchAtStart = false;
-            if (*q == LineFirst) {
-                const char* lineFeed = bytescan::Find(q, to, '\n');
+            if (*q == LineFirst && (!LineAccept || LineAccept(q, to))) {
+                const char* lineFeed = LineFeedFrom(q, to);
                 if (lineFeed == to) {
                     if (last) {
                         EmitWatchedLine(q, to);

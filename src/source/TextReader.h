@@ -98,8 +98,14 @@ public:
     // the lines are found in the file's bytes as they come in. (The C
     // compiler copies the C source into its output as lines that begin
     // with ';'.)
+    // `accept`, where given, judges a line's raw bytes where they stand (at
+    // its `first`, up to `to`, the end of the bytes at hand, which may end
+    // inside the line) before the line is gathered: false passes it over.
+    // It must say true of every line it cannot judge (a CR among the bytes
+    // it looks at, the bytes ending too soon).
     using TLineSink = std::function<void(std::string_view line)>;
-    void WatchLines(char first, TLineSink sink);
+    using TLineAccept = bool (*)(const char* at, const char* to);
+    void WatchLines(char first, TLineSink sink, TLineAccept accept = nullptr);
 
     // Reads the rest of the file in pieces of `count` for the watches alone.
     void ReadToEnd(int count);
@@ -155,6 +161,7 @@ private:
     TPieceSink WatchSink;
     char LineFirst = 0;
     TLineSink LineSink;
+    TLineAccept LineAccept = nullptr;
     bool LineWatchAtStart = true;  // the next byte from the file begins a line
     bool LineWatchInside = false;  // a watched line goes on in the next bytes
     std::string LineWatchText;     // its raw bytes so far

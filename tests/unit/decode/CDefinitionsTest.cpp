@@ -27,7 +27,9 @@ TEST(CDefinitionsTest, NumbersAsCReadsThem) {
     for (const auto& c : cases) {
         uint64_t value = 99;
         EXPECT_EQ(TCDefinitions::IsNumber(c.Text, value), c.Number) << c.Text;
-        if (c.Number) EXPECT_EQ(value, c.Value) << c.Text;
+        if (c.Number) {
+            EXPECT_EQ(value, c.Value) << c.Text;
+        }
     }
 }
 
@@ -49,7 +51,9 @@ TEST_P(CDefinitionsFindTest, Finds) {
     std::string declaration;
     const bool found = definitions.Find("t", GetParam().Size, declaration);
     EXPECT_EQ(found, !GetParam().Declaration.empty());
-    if (found) EXPECT_EQ(declaration, GetParam().Declaration);
+    if (found) {
+        EXPECT_EQ(declaration, GetParam().Declaration);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,5 +79,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "char * xdata * xdata t"},
         TFindCase{"StarsWithoutBlanks", {"; char**t = 0;"}, 3, "char**xdata t"}),
     [](const testing::TestParamInfo<TFindCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// The raw judgement passes over only lines that AddCommentLine would drop:
+// every comment line of a random mixture, CRs anywhere, is judged on its
+// raw bytes (at every cut of what is at hand) and kept the same way.
+TEST(CDefinitionsTest, TheRawJudgementNeverDropsALineThatIsKept) {
+    const char* const parts[] = {";", " ", "\t", "\r", "#define", "#", "x", "_", "9", "=", "[", "*", "N 3", "//"};
+    uint32_t seed = 5;
+    auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 20000; ++round) {
+        std::string raw = ";";
+        for (int i = static_cast<int>(next() % 8); i > 0; --i) raw += parts[next() % (sizeof parts / sizeof parts[0])];
+        std::string cleaned;
+        for (const char c : raw) {
+            if (c != '\r') cleaned += c;
+        }
+        const bool kept = TCDefinitions::Keeps(cleaned);
+        if (!kept) continue;
+        for (size_t cut = 1; cut <= raw.size(); ++cut) {
+            EXPECT_TRUE(TCDefinitions::MayBeKept(raw.data(), raw.data() + cut))
+                << testing::PrintToString(raw) << " cut at " << cut;
+        }
+    }
+}
 
 }  // namespace
