@@ -4,16 +4,19 @@
 # image and one header.
 #   -DEXE=<built decodesrc> -DEXAMPLES=<examples/build> -DDIR=<demo directory>
 #   -DEMULATOR=<optional runner, such as wine>
-set(modules main tables uart calib)
+set(modules app/main lib/tables app/uart lib/calib)
 file(REMOVE_RECURSE "${DIR}")
 file(MAKE_DIRECTORY "${DIR}/obj")
 set(sources)
 foreach(module ${modules})
-  file(COPY "${EXAMPLES}/${module}.src" DESTINATION "${DIR}/obj")
-  list(APPEND sources ${module}.src)
+  get_filename_component(folder "${module}" DIRECTORY)
+  file(COPY "${EXAMPLES}/${module}.SRC" DESTINATION "${DIR}/obj/${folder}")
+  list(APPEND sources ${module}.SRC)
 endforeach()
 
-message("decodesrc -C obj -o image.bin --map image.map ${sources}")
+# The command as a shell runs it, its arguments one blank apart.
+string(JOIN " " shown ${sources})
+message("decodesrc -C obj -o image.bin --map image.map ${shown}")
 execute_process(
   COMMAND ${EMULATOR} "${EXE}" -C obj -o image.bin --map image.map ${sources}
   WORKING_DIRECTORY "${DIR}"
@@ -38,5 +41,5 @@ message("Image ${DIR}/obj/image.bin (${image_size} bytes, 0xFF where the map say
 show_bytes(0x0000 0 43)
 show_bytes(0x7F00 32512 4)
 message("")
-message("Header ${DIR}/obj/tables.h, for the C files that use its tables:")
-execute_process(COMMAND ${CMAKE_COMMAND} -E cat "${DIR}/obj/tables.h")
+message("Header ${DIR}/obj/lib/tables.h, for the C files that use its tables:")
+execute_process(COMMAND ${CMAKE_COMMAND} -E cat "${DIR}/obj/lib/tables.h")

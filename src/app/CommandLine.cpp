@@ -164,7 +164,7 @@ const char* HintText() { return kHint; }
 const char* ToLinkText() { return kToLink; }
 
 std::string IgnoredText(const TCommandLine& line) {
-    if (line.Link || line.Ignored.empty()) return std::string();
+    if (line.Link || !line.HasIgnored) return std::string();
     return "decodesrc: '" + line.Ignored + "' ignored: a two-argument run takes SOURCE IMAGE; " + kToLink + "\n";
 }
 
@@ -292,7 +292,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         line.Source = positional[0];
         line.Image = positional[1];
-        if (positional.size() > 2) line.Ignored = positional[2];
+        if (positional.size() > 2) {
+            line.Ignored = positional[2];
+            line.HasIgnored = true;
+        }
     }
     line.Action = TCommandLine::TAction::Run;
     return line;

@@ -59,6 +59,7 @@ struct TCommandLine {
     std::string Source;
     std::string Image;
     std::string Ignored;
+    bool HasIgnored = false;  // (an empty argument is ignored too)
 };
 
 // Reads the arguments after the program name. -h or --help anywhere among

@@ -4,6 +4,7 @@
 #include "report/Console.h"
 #include "app/LinkJob.h"
 #include "app/RunPaths.h"
+#include "platform/FileSystem.h"
 
 #include <iostream>
 #include <new>
@@ -51,6 +52,17 @@ int Run(const std::string& executablePath, const std::vector<std::string>& argum
     const std::string ignored = IgnoredText(line);
     if (!ignored.empty()) {
         console::ErrorStream() << ignored;
+        console::ErrorStream().flush();
+    }
+    // The two-argument run reads its source in the one directory, whatever
+    // the argument's own directory: where that is not where the file lies,
+    // it says so, and what to type instead.
+    // (SOURCE as typed is taken as a link run would form it.)
+    if (!line.Link && fs::KindOf(job.Modules[0].SourcePath) != fs::TFileKind::Regular &&
+        fs::KindOf(FormPath(std::string(), line.Source)) == fs::TFileKind::Regular) {
+        console::ErrorStream() << "decodesrc: '" << line.Source << "' is read as '" << job.Modules[0].SourcePath
+                               << "': a two-argument run takes only its file name, in '" << directory
+                               << "'; to link it where it lies: decodesrc -o IMAGE SOURCE\n";
         console::ErrorStream().flush();
     }
     return RunLink(job, limits);

@@ -1,10 +1,13 @@
 #include "app/LinkJob.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "app/ResponseFile.h"
 #include "app/RunPaths.h"
 #include "app/SameFile.h"
 
+#include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -158,6 +161,34 @@ bool FormLinkJob(const TCommandLine& line, const std::string& directory, TLinkJo
         TRunFile output = files.Output(Named(option, path), path);
         if (!inputs.NamesNone(output, problem) || !outputs.NamesNone(output, problem)) return false;
         outputs.Add(std::move(output));
+    }
+
+    // No output lands on a source or a header of the build, named or not in
+    // this run: none ends like one, as formed or where its links lead.
+    std::vector<std::string> extensions = {".h", ".c", ".src", ".a51", ".asm"};
+    for (const std::string& source : sources) {
+        const std::string extension = path::ExtractFileExt(path::ExtractFileName(source));
+        if (!extension.empty() && std::none_of(extensions.begin(), extensions.end(), [&](const std::string& known) {
+                return EndsInExtension(known, extension) && known.size() == extension.size();
+            })) {
+            extensions.push_back(extension);
+        }
+    }
+    auto endsLikeASource = [&](const std::string& path) {
+        const std::string name = path::ExtractFileName(path);
+        return std::any_of(extensions.begin(), extensions.end(),
+                           [&](const std::string& extension) { return EndsInExtension(name, extension); });
+    };
+    for (const auto& [what, typed, path] :
+         {std::tuple<const char*, const std::string&, const std::string&>{"the image", line.Output, job.ImagePath},
+          {"--map", line.Map, job.MapPath},
+          {"--hex", line.Hex, job.HexPath}}) {
+        if (path.empty()) continue;
+        std::string target;
+        if (endsLikeASource(path) || (fs::ResolveLinks(path, target) && endsLikeASource(target))) {
+            problem = std::string(what) + " '" + typed + "' would overwrite a source or header";
+            return false;
+        }
     }
     return true;
 }

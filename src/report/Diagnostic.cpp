@@ -53,12 +53,13 @@ std::string DiagnosticLine(TDiagnosticStyle style, const TDiagnostic& diagnostic
         }
     }
     const char* kind = diagnostic.Note ? "note" : "error";
+    // Every byte of the words is printable, paths and reasons quoted in them
+    // too (escaping what is escaped already changes nothing).
+    const std::string words = Escaped(diagnostic.Text);
     if (msvc) {
-        text += std::string(": ") + kind + (diagnostic.Numbered ? std::string(" ") + number : "") + ": " +
-                diagnostic.Text;
+        text += std::string(": ") + kind + (diagnostic.Numbered ? std::string(" ") + number : "") + ": " + words;
     } else {
-        text += std::string(": ") + kind + ": " + diagnostic.Text +
-                (diagnostic.Numbered ? std::string(" [") + number + "]" : "");
+        text += std::string(": ") + kind + ": " + words + (diagnostic.Numbered ? std::string(" [") + number + "]" : "");
     }
     return text;
 }

@@ -31,6 +31,11 @@ set(tables_arrays g_abSine=80b0daf5fff5dab0804f250a000a254f g_abGamma=0001040b17
 set(uart_arrays g_abHello=48656c6c6f0a00)
 set(calib_arrays g_abCalib=5a0010a5)
 set(modules main tables uart calib)
+# The folder of each module's source below obj/ (and of its header there).
+set(main_dir app)
+set(tables_dir lib)
+set(uart_dir app)
+set(calib_dir lib)
 set(image_length 32516)  # calib ends at 0x7F04
 
 # The build's output names the error as editors read it.
@@ -55,7 +60,7 @@ endfunction()
 # Reads every "name[...] _at_ 0xADDR;" (or "name _at_ 0xADDR;") of a header
 # into <name>_address.
 function(read_addresses module)
-  file(STRINGS "${WORK}/obj/${module}.h" lines REGEX "_at_ 0x")
+  file(STRINGS "${WORK}/obj/${${module}_dir}/${module}.h" lines REGEX "_at_ 0x")
   foreach(line IN LISTS lines)
     if(NOT line MATCHES "([A-Za-z_0-9]+)(\\[[^]]*\\])* _at_ 0x([0-9A-F]+);")
       message(FATAL_ERROR "${module}.h: unexpected line '${line}'")
@@ -115,13 +120,13 @@ function(snapshot var)
   file(READ "${WORK}/obj/image.bin" image HEX)
   set(${var} "${image}" PARENT_SCOPE)
   foreach(module IN LISTS modules)
-    file(TIMESTAMP "${WORK}/obj/${module}.h" time "%s" UTC)
+    file(TIMESTAMP "${WORK}/obj/${${module}_dir}/${module}.h" time "%s" UTC)
     set(${var}_${module} "${time}" PARENT_SCOPE)
   endforeach()
 endfunction()
 
 function(expect_header_kept before module)
-  file(TIMESTAMP "${WORK}/obj/${module}.h" time "%s" UTC)
+  file(TIMESTAMP "${WORK}/obj/${${module}_dir}/${module}.h" time "%s" UTC)
   if(NOT time STREQUAL ${before}_${module})
     message(FATAL_ERROR "${module}.h was written again")
   endif()
@@ -145,7 +150,7 @@ endfunction()
 # The time stamps of the objects into <var>_<module>.
 function(snapshot_objects var)
   foreach(module IN LISTS modules)
-    file(TIMESTAMP "${WORK}/obj/${module}.o" time "%s" UTC)
+    file(TIMESTAMP "${WORK}/obj/${${module}_dir}/${module}.o" time "%s" UTC)
     set(${var}_${module} "${time}" PARENT_SCOPE)
   endforeach()
 endfunction()
@@ -154,7 +159,7 @@ endfunction()
 function(expect_objects_rebuilt before)
   set(rebuilt "")
   foreach(module IN LISTS modules)
-    file(TIMESTAMP "${WORK}/obj/${module}.o" time "%s" UTC)
+    file(TIMESTAMP "${WORK}/obj/${${module}_dir}/${module}.o" time "%s" UTC)
     if(NOT time STREQUAL ${before}_${module})
       list(APPEND rebuilt ${module})
     endif()
@@ -185,7 +190,7 @@ expect_link_calls(2)
 # image and no header, so no object is compiled again; then nothing to do.
 snapshot_objects(objects_before_edit)
 wait_a_second()
-replace_in("${WORK}/tables.src" "017H,02AH,043H,064H" "017H,02AH,043H,065H")
+replace_in("${WORK}/lib/tables.SRC" "017H,02AH,043H,064H" "017H,02AH,043H,065H")
 set(tables_arrays g_abSine=80b0daf5fff5dab0804f250a000a254f g_abGamma=0001040b172a4365 g_pbSineMid=@g_abSine+8)
 build(success)
 check_image()
@@ -203,9 +208,10 @@ expect_no_recipe()
 expect_link_calls(3)
 
 # g_abGamma grows by a byte: uart, which floats behind tables, moves; main
-# before it and calib at its fixed address stay.
+# before it and calib at its fixed address stay. main's code includes every
+# header (it defines __MAIN__), so it is compiled again with tables and uart.
 wait_a_second()
-replace_in("${WORK}/tables.src" "\tDB\t048H\n\tDW\tg_abGamma\n\tDB\t000H,001H,004H,00BH,017H,02AH,043H,065H"
+replace_in("${WORK}/lib/tables.SRC" "\tDB\t048H\n\tDW\tg_abGamma\n\tDB\t000H,001H,004H,00BH,017H,02AH,043H,065H"
            "\tDB\t049H\n\tDW\tg_abGamma\n\tDB\t000H,001H,004H,00BH,017H,02AH,043H,065H,07FH")
 set(tables_arrays g_abSine=80b0daf5fff5dab0804f250a000a254f g_abGamma=0001040b172a43657f g_pbSineMid=@g_abSine+8)
 read_addresses(uart)
@@ -216,7 +222,7 @@ check_image()
 read_addresses(uart)
 expect_header_kept(edited main)
 expect_header_kept(edited calib)
-expect_objects_rebuilt(objects_before_growth tables uart)
+expect_objects_rebuilt(objects_before_growth main tables uart)
 expect_link_calls(4)
 math(EXPR uart_expected "${uart_before} + 1")
 if(NOT g_abHello_address EQUAL uart_expected)
@@ -227,13 +233,13 @@ snapshot(grown)
 # A second fixed module over calib: Error 022 fails the build and every old
 # output stays.
 wait_a_second()
-file(WRITE "${WORK}/clash.c" "#include \"clash.h\"\n")
-file(WRITE "${WORK}/broken.c" "#include \"broken.h\"\n")
-file(WRITE "${WORK}/clash.src"
+file(WRITE "${WORK}/firmware/lib/clash.c" "#include \"lib/clash.h\"\n")
+file(WRITE "${WORK}/firmware/lib/broken.c" "#include \"lib/broken.h\"\n")
+file(WRITE "${WORK}/lib/clash.SRC"
      "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t07F02H\n"
      "\tDB\t042H\n\tDW\tg_abClash\n\tDB\t001H,002H\n\tEND\n")
-build(failure "MODULES=main tables uart calib clash")
-expect_error_at(obj/clash.src 6 5 022)  # the later array's name
+build(failure "MODULES=app/main lib/tables app/uart lib/calib lib/clash")
+expect_error_at(obj/lib/clash.SRC 6 5 022)  # the later array's name
 snapshot(after_clash)
 if(NOT after_clash STREQUAL grown)
   message(FATAL_ERROR "the failed link changed the image")
@@ -241,18 +247,18 @@ endif()
 foreach(module IN LISTS modules)
   expect_header_kept(grown ${module})
 endforeach()
-if(EXISTS "${WORK}/obj/clash.h")
+if(EXISTS "${WORK}/obj/lib/clash.h")
   message(FATAL_ERROR "the failed link wrote a header")
 endif()
 
 # A module whose record holds a value that is no operand.
-file(WRITE "${WORK}/broken.src"
+file(WRITE "${WORK}/lib/broken.SRC"
      "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t0FFFFH\n"
      "\tDB\t042H\n\tDW\tg_abBroken\n\tDB\t001H,12h\n\tEND\n")
 build(success clean)
-build(failure "MODULES=main tables uart calib broken")
-expect_error_at(obj/broken.src 7 10 009)  # "12h"
-if(EXISTS "${WORK}/obj/broken.h" OR EXISTS "${WORK}/obj/image.bin")
+build(failure "MODULES=app/main lib/tables app/uart lib/calib lib/broken")
+expect_error_at(obj/lib/broken.SRC 7 10 009)  # "12h"
+if(EXISTS "${WORK}/obj/lib/broken.h" OR EXISTS "${WORK}/obj/image.bin")
   message(FATAL_ERROR "the failed link left outputs behind")
 endif()
 message(STATUS "example build: reproducible, settles after one make, recompiles only what a changed header "

@@ -245,6 +245,45 @@ std::vector<TWhyCase> WhyCases() {
 INSTANTIATE_TEST_SUITE_P(Causes, WhyNotWrittenTest, testing::ValuesIn(WhyCases()),
                          [](const testing::TestParamInfo<TWhyCase>& info) { return std::string(info.param.Name); });
 
+#ifndef _WIN32
+// A path that a diagnostic's words quote shows every byte below 0x20 and
+// from 0x7F as \xNN, as the rest of the words do, in every role of a file;
+// the FILE part shows only the control bytes so.
+TEST(WhyNotWrittenTest, TheWordsAreAlwaysPrintable) {
+    TToolRun run;
+    const std::string odd = "pr\xE9og\x01";
+    const std::string oddShown = "pr\xE9og\\x01";   // as FILE shows it
+    const std::string oddWords = "pr\\xE9og\\x01";  // as the words show it
+    stdfs::create_directory(run / odd);
+    run.Write(odd + "/a.src", kSource);
+    run.Write(odd + "/b.src", kSource);
+    const struct {
+        std::vector<std::string> Options;
+        std::string Err;
+    } cases[] = {
+        {{"-o", odd + "/sub/i.bin", odd + "/a.src"},
+         run / oddShown + "/sub/i.bin: error: cannot be written: the directory '" + run.ToolDir() + oddWords +
+             "/sub/' does not exist [018]\n"},
+        {{"-o", "i.bin", "--map", odd + "/no/i.map", odd + "/a.src"},
+         run / oddShown + "/no/i.map: error: cannot be written: the directory '" + run.ToolDir() + oddWords +
+             "/no/' does not exist [018]\n"},
+        {{"-o", "i.bin", odd + "/gone.src"}, run / oddShown + "/gone.src: error: source file not found [016]\n"},
+        {{"-o", "i.bin", odd}, run / oddShown + ": error: the source is a directory, not a file [016]\n"},
+        {{"-o", "i.bin", "--base", odd, odd + "/a.src"},
+         run / oddShown + ": error: cannot be opened for reading, so no array is placed [017]\n"},
+        {{"-o", "i.bin", odd + "/a.src", odd + "/b.src"},
+         run / oddShown + "/b.src:6:5: error: array 'g_abTab' has the name of an array of '" + run.ToolDir() +
+             oddWords + "/a.src' [024]\n" + run / oddShown + "/a.src:6:5: note: the first array named 'g_abTab'\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"--diagnostics=gnu", "-q", "-C", run.ToolDir()};
+        arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+        const auto result = run.Run(arguments);
+        EXPECT_EQ(result.Err, c.Err) << testing::PrintToString(c.Options);
+    }
+}
+#endif
+
 TEST(WhyNotWrittenTest, TheCommonCausesInPlainWords) {
     EXPECT_EQ(WhyOf(ENOSPC), "no space left on the device");
     EXPECT_EQ(WhyOf(EACCES), "no permission");

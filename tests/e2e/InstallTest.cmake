@@ -17,6 +17,13 @@ foreach(file "${BINDIR}/decodesrc" "${MANDIR}/man1/decodesrc.1" "${DOCDIR}/READM
   endif()
 endforeach()
 
+# The man page says where the README lies.
+file(READ "${WORK}/prefix/${MANDIR}/man1/decodesrc.1" man)
+string(REPLACE "\\fB" "" man "${man}")
+if(NOT man MATCHES "/${DOCDIR}/README\\.md")
+  message(FATAL_ERROR "the man page does not name ${DOCDIR}/README.md")
+endif()
+
 file(COPY "${EXAMPLE}" DESTINATION "${WORK}/module")
 get_filename_component(source "${EXAMPLE}" NAME)
 execute_process(COMMAND "${WORK}/prefix/${BINDIR}/decodesrc" --strict -C . "${source}" app.bin

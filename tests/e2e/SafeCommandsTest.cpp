@@ -33,6 +33,18 @@ std::string Refused(const std::string& image) {
 std::string Ignored(const std::string& argument) {
     return "decodesrc: '" + argument + "' ignored: a two-argument run takes SOURCE IMAGE; " + kToLink + "\n";
 }
+// The line of a two-argument run that does not read the file typed.
+std::string ReadAs(const std::string& typed, const std::string& formed) {
+    return "decodesrc: '" + typed + "' is read as '" + formed +
+           "': a two-argument run takes only its file name, in 'DIR/'; to link it where it lies: decodesrc -o IMAGE "
+           "SOURCE\n";
+}
+void WriteSubModule(const TToolRun& run) {
+    std::filesystem::create_directory(run / "sub");
+    run.Write("sub" + testsupport::Sep() + "game.SRC", kModule);
+}
+const std::string kLinkRefused = "would overwrite a source or header\n" + kHint;
+
 // What a two-argument run prints that writes i.bin and main.h ("DIR/" is
 // the directory of the tool, where its files lie).
 const std::string kTwoArgumentRun = kBanner + "Create DIR/i.bin...\nCreate DIR/main.h...\nDone\n" + kRule;
@@ -126,13 +138,37 @@ std::vector<TCommandCase> Cases() {
          "", Refused("./main.h"), ""},
         {"BeforeTheMapCheck", {"--map", "main.h", "main.src", "main.src"}, nullptr, 2, "", Refused("main.src"), ""},
         // A source without an extension refuses no image name; the run then
-        // finds no source, as a name without extension leaves no base name.
+        // finds no source, as a name without extension leaves no base name,
+        // and says what it read instead of the file typed.
         {"ASourceWithoutExtension", {"main", "i.bin"}, [](const TToolRun& run) { run.Write("main", kModule); }, 0,
-         kBanner + "Error 016: File not found 'DIR/'Create DIR/i.bin...\nCreate DIR/.h...\nDone\n" + kRule, "",
+         kBanner + "Error 016: File not found 'DIR/'Create DIR/i.bin...\nCreate DIR/.h...\nDone\n" + kRule,
+         "decodesrc: 'main' is read as 'DIR/': a two-argument run takes only its file name, in 'DIR/'; to link it "
+         "where it lies: decodesrc -o IMAGE SOURCE\n",
          ".h\ni.bin\nmain\nmain.src\ntables.src\n"},
         {"AnImageNamedLikeNoSource", {"main.src", "i.src.bin"}, nullptr, 0,
          kBanner + "Create DIR/i.src.bin...\nCreate DIR/main.h...\nDone\n" + kRule, "",
          "i.src.bin\nmain.h\nmain.src\ntables.src\n"},
+        // Typed from elsewhere: the run reads its file name in its own
+        // directory, says so first, and runs as it always did.
+        {"TypedFromTheProject", {"sub/game.SRC", "i.bin"}, WriteSubModule, 0,
+         kBanner + "Error 016: File not found 'DIR/game.SRC'Create DIR/i.bin...\nCreate DIR/game.h...\nDone\n" +
+             kRule,
+         ReadAs("sub/game.SRC", "DIR/game.SRC"), "game.h\ni.bin\nmain.src\nsub\ntables.src\n"},
+        {"TypedFromTheProjectQuiet", {"-q", "sub/game.SRC", "i.bin"}, WriteSubModule, 0,
+         "Error 016: File not found 'DIR/game.SRC'", ReadAs("sub/game.SRC", "DIR/game.SRC"),
+         "game.h\ni.bin\nmain.src\nsub\ntables.src\n"},
+        {"TypedWithAnEmptyThirdArgument", {"sub/game.SRC", "i.bin", ""}, WriteSubModule, 0,
+         kBanner + "Error 016: File not found 'DIR/game.SRC'Create DIR/i.bin...\nCreate DIR/game.h...\nDone\n" +
+             kRule,
+         Ignored("") + ReadAs("sub/game.SRC", "DIR/game.SRC"), "game.h\ni.bin\nmain.src\nsub\ntables.src\n"},
+        {"TypedWithBackslashes", {"sub\\game.SRC", "i.bin"}, WriteSubModule, 0,
+         kBanner + "Error 016: File not found 'DIR/game.SRC'Create DIR/i.bin...\nCreate DIR/game.h...\nDone\n" +
+             kRule,
+         ReadAs("sub\\game.SRC", "DIR/game.SRC"), "game.h\ni.bin\nmain.src\nsub\ntables.src\n"},
+        {"TypedWhereItLies", {"DIR/main.src", "i.bin"}, nullptr, 0, kTwoArgumentRun, "",
+         "i.bin\nmain.h\nmain.src\ntables.src\n"},
+        {"AnEmptyThirdArgument", {"main.src", "i.bin", ""}, nullptr, 0, kTwoArgumentRun, Ignored(""),
+         "i.bin\nmain.h\nmain.src\ntables.src\n"},
         // Positionals the two-argument run ignores are named, first thing on
         // standard error; after "--" everything is positional.
         {"ThirdPositional", {"main.src", "i.bin", "uart.src", "x.src"}, nullptr, 0, kTwoArgumentRun,
@@ -178,6 +214,34 @@ std::vector<TCommandCase> Cases() {
          kBanner + "Decode main.src...\nCreate l1...\nError 018: Cannot write 'l1'\nCreate main.h...\n"
                    "Nothing written: errors above\n" + kRule,
          "", ""},
+        // No output of a link run is named like a source or a header of the
+        // build, whether or not it exists, as typed or where its links lead;
+        // the same-file checks come first, then the image, the map, the HEX.
+        {"TheImageNamedLikeACompilerOutput", {"-o", "game/main.SRC", "main.src"}, nullptr, 2, "",
+         "decodesrc: the image 'game/main.SRC' " + kLinkRefused, ""},
+        {"WithBackslashes", {"-o", "obj\\x.SRC", "main.src"}, nullptr, 2, "",
+         "decodesrc: the image 'obj\\x.SRC' " + kLinkRefused, ""},
+        {"TheImageNamedLikeASource", {"-o", "x.src", "main.src"}, nullptr, 2, "",
+         "decodesrc: the image 'x.src' " + kLinkRefused, ""},
+        {"TheImageNamedLikeAHeader", {"-o", "x.h", "main.src"}, nullptr, 2, "",
+         "decodesrc: the image 'x.h' " + kLinkRefused, ""},
+        {"TheOtherExtensions", {"-o", "x.A51", "--map", "x.asm", "--hex", "x.C", "main.src"}, nullptr, 2, "",
+         "decodesrc: the image 'x.A51' " + kLinkRefused, ""},
+        {"TheMapNamedLikeASource", {"-o", "i.bin", "--map", "x.SRC", "--hex", "x.h", "main.src"}, nullptr, 2, "",
+         "decodesrc: --map 'x.SRC' " + kLinkRefused, ""},
+        {"TheHexNamedLikeASource", {"-o", "i.bin", "--map", "i.map", "--hex", "x.c", "main.src"}, nullptr, 2, "",
+         "decodesrc: --hex 'x.c' " + kLinkRefused, ""},
+        {"AnUnusualExtensionOfASource", {"-o", "image.INC", "m.inc"},
+         [](const TToolRun& run) { run.Write("m.inc", kModule); }, 2, "",
+         "decodesrc: the image 'image.INC' " + kLinkRefused, ""},
+        {"TheSameFileRuleFirst", {"--map", "main.h", "-o", "x.src", "main.src"}, nullptr, 2, "",
+         "decodesrc: --map 'main.h' is the header of 'main.src'\n" + kHint, ""},
+        {"AnImageLinkedToASourceOutsideTheRun", {"-o", "kbd.bin", "main.src"}, link("kbd.bin", "tables.src"), 2, "",
+         "decodesrc: the image 'kbd.bin' " + kLinkRefused, ""},
+        {"AMapLinkedToAFutureCompilerOutput", {"-o", "i.bin", "--map", "m.map", "main.src"},
+         link("m.map", "later/x.SRC"), 2, "", "decodesrc: --map 'm.map' " + kLinkRefused, ""},
+        {"AnImageNamedLikeNoSourceIsFine", {"-q", "-o", "main.src.bin", "main.src"}, nullptr, 0, "", "",
+         "main.h\nmain.src\nmain.src.bin\ntables.src\n"},
         // Attached values and quiet runs.
         {"AttachedDirectory", {"-CDIR/", "-oi.bin", "main.src"}, nullptr, 0,
          kBanner + "Decode DIR/main.src...\nCreate DIR/i.bin...\nCreate DIR/main.h...\nDone\n" + kRule, "",

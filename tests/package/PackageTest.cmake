@@ -22,7 +22,7 @@ endforeach()
 # The installed tree may move: the package finds the tool from its own place.
 file(RENAME "${prefix}" "${WORK}/moved-prefix")
 set(prefix "${WORK}/moved-prefix")
-set(modules main tables calib)
+set(modules app/main lib/tables lib/calib)
 
 function(run_checked)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -112,11 +112,12 @@ foreach(generator "Ninja" "Unix Makefiles")
   # The same bytes as the tool run by hand on the same sources.
   set(direct "${WORK}/${name}/direct")
   foreach(module IN LISTS modules)
-    file(COPY "${source}/${module}.src" DESTINATION "${direct}")
+    get_filename_component(folder "${module}" DIRECTORY)
+    file(COPY "${source}/${module}.SRC" DESTINATION "${direct}/${folder}")
   endforeach()
   run_checked("${prefix}/bin/decodesrc" -C "${direct}" -o image.bin --hex image.hex --defsym g_abRxBuf=0x7E00
-              main.src tables.src calib.src)
-  foreach(file image.bin image.hex main.h tables.h calib.h)
+              app/main.SRC lib/tables.SRC lib/calib.SRC)
+  foreach(file image.bin image.hex app/main.h lib/tables.h lib/calib.h)
     file(SHA256 "${direct}/${file}" expected)
     file(SHA256 "${build}/obj/${file}" found)
     if(NOT found STREQUAL expected)
@@ -130,7 +131,7 @@ foreach(generator "Ninja" "Unix Makefiles")
 
   # A value edit: one link that rewrites the image and no header; no object.
   wait_a_second()
-  replace_in("${source}/main.src" "001H,003H,000H,002H" "001H,003H,000H,003H")
+  replace_in("${source}/app/main.SRC" "001H,003H,000H,002H" "001H,003H,000H,003H")
   run_checked("${CMAKE_COMMAND}" --build "${build}")
   snapshot(edited "${build}")
   if("${first_image.bin}" STREQUAL "${edited_image.bin}")
@@ -144,7 +145,7 @@ foreach(generator "Ninja" "Unix Makefiles")
 
   # A growth: tables.h changes, main.h (before it) and calib.h (fixed) do not.
   wait_a_second()
-  replace_in("${source}/tables.src" "\tDB\t046H\n\tDW\tg_abRamp\n\tDB\t000H,010H,020H,030H,040H,050H"
+  replace_in("${source}/lib/tables.SRC" "\tDB\t046H\n\tDW\tg_abRamp\n\tDB\t000H,010H,020H,030H,040H,050H"
              "\tDB\t047H\n\tDW\tg_abRamp\n\tDB\t000H,010H,020H,030H,040H,050H,060H")
   run_checked("${CMAKE_COMMAND}" --build "${build}")
   snapshot(grown "${build}")
@@ -154,8 +155,8 @@ foreach(generator "Ninja" "Unix Makefiles")
       list(APPEND changed ${module})
     endif()
   endforeach()
-  if(NOT changed STREQUAL "tables")
-    message(FATAL_ERROR "${generator}: the growth changed the headers '${changed}', not 'tables'")
+  if(NOT changed STREQUAL "lib/tables")
+    message(FATAL_ERROR "${generator}: the growth changed the headers '${changed}', not 'lib/tables'")
   endif()
   expect_compiled(edited grown ${changed})
   expect_nothing_to_do("${build}")

@@ -1,6 +1,6 @@
 # Stands in for a C compiler: the object holds its inputs, and every compile
-# is logged beside it, so that a test can count them.
-#   -DOBJECT=<object> -DINPUTS=<file>|<file>...
+# is logged, so that a test can count them.
+#   -DOBJECT=<object> -DINPUTS=<file>|<file>... -DLOG=<log file> -DNAME=<module>
 string(REPLACE "|" ";" inputs "${INPUTS}")
 set(text "")
 foreach(input IN LISTS inputs)
@@ -8,6 +8,4 @@ foreach(input IN LISTS inputs)
   string(APPEND text "${part}")
 endforeach()
 file(WRITE "${OBJECT}" "${text}")
-get_filename_component(directory "${OBJECT}" DIRECTORY)
-get_filename_component(name "${OBJECT}" NAME_WE)
-file(APPEND "${directory}/compiled.log" "${name}\n")
+file(APPEND "${LOG}" "${NAME}\n")

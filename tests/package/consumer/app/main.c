@@ -1,2 +1,2 @@
 /* The main module reads its tables from the image. */
-#include "main.h"
+#include "app/main.h"

@@ -1,5 +1,5 @@
 /* The serial port and its greeting, read from the image. */
-#include "uart.h"
+#include "app/uart.h"
 
 sfr RCAP2H = 0xCB;
 sfr RCAP2L = 0xCA;

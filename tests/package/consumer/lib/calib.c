@@ -1,2 +1,2 @@
 /* The calib module reads its tables from the image. */
-#include "calib.h"
+#include "lib/calib.h"

@@ -1,2 +1,2 @@
 /* The tables module reads its tables from the image. */
-#include "tables.h"
+#include "lib/tables.h"

@@ -1,6 +1,6 @@
 /* The calibration block at its fixed address, patched by the production
    tester. */
-#include "calib.h"
+#include "lib/calib.h"
 
 unsigned char calibration(unsigned char i)
 {

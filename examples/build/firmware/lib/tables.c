@@ -1,5 +1,5 @@
 /* Lookup tables the firmware reads from the image. */
-#include "tables.h"
+#include "lib/tables.h"
 
 unsigned char sine(unsigned char step)
 {
