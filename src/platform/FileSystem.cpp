@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 
+#include <cerrno>
 #include <climits>
 #include <vector>
 #include <sys/stat.h>
@@ -49,6 +50,12 @@ TFileKind KindOf(const std::string& path) {
     return IsRegular(info) ? TFileKind::Regular : TFileKind::Other;
 }
 
+bool IsAbsent(const std::string& path) {
+    TStat info;
+    if (Stat(path, info)) return false;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
 bool IsDirectory(const std::string& path) {
     TStat info;
 #ifdef _WIN32
@@ -77,6 +84,22 @@ bool IsReadOnlyDirectory(const std::string& path) {
 #else
     struct stat info;
     return Stat(path, info) && S_ISDIR(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+#endif
+}
+
+unsigned long LinkCount(const std::string& path) {
+#ifdef _WIN32
+    HANDLE handle = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return 0;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(handle, &information) != 0;
+    CloseHandle(handle);
+    return known ? static_cast<unsigned long>(information.nNumberOfLinks) : 0;
+#else
+    struct stat info;
+    return Stat(path, info) ? static_cast<unsigned long>(info.st_nlink) : 0;
 #endif
 }
 

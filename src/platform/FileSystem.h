@@ -23,6 +23,10 @@ int FileLength(const std::string& path);
 // another kind of node (a directory, FIFO, socket or device).
 enum class TFileKind { Missing, Regular, Other };
 TFileKind KindOf(const std::string& path);
+// Whether nothing stands at `path` (no file, or a directory on the way that
+// does not exist), as opposed to a path that cannot be looked at: a loop of
+// links, a name too long, a directory on the way that may not be searched.
+bool IsAbsent(const std::string& path);
 // True when `path` names an existing directory, its links followed.
 bool IsDirectory(const std::string& path);
 
@@ -35,6 +39,10 @@ bool IsReadOnly(const std::string& path);
 // all, so that nothing is created in it even for root (POSIX; false on
 // Windows, where directories carry no such mark).
 bool IsReadOnlyDirectory(const std::string& path);
+
+// How many names (hard links) the existing file at `path` has, its links
+// followed; 0 when it cannot be told (or there is no file).
+unsigned long LinkCount(const std::string& path);
 
 // Opens the regular file at `path` for reading its bytes as stored; nullptr
 // when it cannot be opened or is no regular file. What is no regular file

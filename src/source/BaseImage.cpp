@@ -11,7 +11,9 @@ TBaseImage LoadImage(const std::string& path, size_t headSize, bool oldImage, bo
     // An old image that is no regular file is a target that gives Error 018,
     // not a base; a directory, FIFO or device is never opened.
     if (kind == fs::TFileKind::Other && oldImage) kind = fs::TFileKind::Missing;
-    if (kind == fs::TFileKind::Missing) return base;
+    // Only a base that is not there has no bytes; one that cannot be looked
+    // at (a loop of links) cannot be read.
+    if (kind == fs::TFileKind::Missing && (path.empty() || oldImage || fs::IsAbsent(path))) return base;
     base.Known = false;
     if (kind != fs::TFileKind::Regular) return base;
     fs::TFile file(fs::OpenForReading(path));

@@ -9,7 +9,8 @@ struct TBaseImage {
     std::string Path;  // empty: no base
     // Whether its bytes are known: it was read, or there is none (missing,
     // or an old image that is no regular file or may not be read now). A
-    // base that exists and cannot be read, or is no regular file, is not.
+    // base that exists and cannot be read, or is no regular file, or that
+    // cannot be looked at (a loop of links), is not.
     bool Known = true;
     // Its first `headSize` bytes at most; where it fills them, its bytes
     // from there on are copied from Path (they are not held in memory).

@@ -124,6 +124,12 @@ bool TFileReplacer::Open() {
         FailBecause("the file is read-only");
         return false;
     }
+    // A file of several names would be split: the new file takes this name
+    // alone, and the others keep the old bytes.
+    if (fs::LinkCount(Replaced) > 1) {
+        FailBecause("it has other hard links, which replacing it would split");
+        return false;
+    }
     const std::string directory = fs::DirectoryOf(Replaced);
     const std::string shownDirectory = directory.empty() ? std::string(".") : directory;
     if (fs::IsReadOnlyDirectory(shownDirectory)) {

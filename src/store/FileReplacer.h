@@ -4,8 +4,9 @@
 // every byte was written and that file was closed without error does it take
 // the target's place. On any failure the target stays byte for byte as it was
 // and the temporary file is removed. A target that lies in a missing
-// directory or is read-only is never replaced; that it is a regular file or
-// missing is for the caller (TOutputSet) to make sure.
+// directory, is read-only or has other hard links (which a replacement would
+// split from it) is never replaced; that it is a regular file or missing is
+// for the caller (TOutputSet) to make sure.
 //
 // What belongs to the old file stays with it: a symbolic link is followed and
 // the file it leads to is replaced in its own directory, the link kept; the

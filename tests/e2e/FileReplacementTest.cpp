@@ -75,6 +75,49 @@ TEST_F(LongNamesTest, LeaveNoTemporaryFileOnFailure) {
 // The image and the header kept in a store directory and linked into the
 // tool's directory: relative and absolute links, a chain of two, and a link
 // whose file does not exist yet.
+// A file of several names is never split: an output that has other hard
+// links is not replaced (Error 018), in both runs; one whose bytes would not
+// change is left alone, without a word.
+TEST(FileReplacementTest, AFileOfSeveralNamesIsNeverSplit) {
+    TToolRun run;
+    run.Write("app.src", kSource);
+    run.Write("x.bin", std::string(16, '\0'));
+    stdfs::create_hard_link(run / "x.bin", run / "hard.bin");
+    const auto link = run.RunInToolDir({"-q", "-o", "hard.bin", "app.src"});
+    EXPECT_EQ(link.ExitCode, 1);
+    EXPECT_EQ(link.Out, "Error 018: Cannot write '" + (run / "hard.bin") + "'\nNothing written: errors above\n");
+    EXPECT_EQ(run.Read("x.bin"), std::string(16, '\0'));
+    EXPECT_EQ(stdfs::hard_link_count(run / "x.bin"), 2u);
+
+    const auto loose = run.RunInToolDir({"-q", "--no-strict", "--diagnostics=gnu", "-o", "hard.bin", "app.src"});
+    EXPECT_EQ(loose.ExitCode, 0);
+    EXPECT_EQ(loose.Err, run / "hard.bin: error: cannot be written: it has other hard links, which replacing it "
+                                "would split; the old file is kept as it was [018]\n");
+    EXPECT_EQ(run.Read("x.bin"), std::string(16, '\0'));
+    EXPECT_EQ(run.Read("hard.bin"), std::string(16, '\0'));
+
+    // The header of the two-argument run too.
+    run.Write("app.h", "old");
+    stdfs::create_hard_link(run / "app.h", run / "copy.h");
+    const auto twoArguments = run.Run({"-q", "app.src", "two.bin"});
+    EXPECT_EQ(twoArguments.Out, "Error 018: Cannot write '" + (run / "app.h") + "'\n");
+    EXPECT_EQ(run.Read("copy.h"), "old");
+    EXPECT_EQ(run.Read("app.h"), "old");
+
+    // Bytes that would not change: nothing to split, nothing said.
+    stdfs::remove(run / "copy.h");
+    stdfs::remove(run / "app.h");
+    run.Write("two.bin", "");
+    ASSERT_EQ(run.Run({"-q", "app.src", "two.bin"}).Out, "");
+    const std::string header = run.Read("app.h");
+    stdfs::create_hard_link(run / "app.h", run / "copy.h");
+    run.Write("two.bin", "");
+    const auto unchanged = run.Run({"-q", "app.src", "two.bin"});
+    EXPECT_EQ(unchanged.Out, "");
+    EXPECT_EQ(stdfs::hard_link_count(run / "app.h"), 2u);
+    EXPECT_EQ(run.Read("copy.h"), header);
+}
+
 TEST(FileReplacementTest, LinksAreFollowedAndKept) {
     TToolRun run;
     testsupport::TTempDir store;
@@ -187,6 +230,12 @@ std::vector<TWhyCase> WhyCases() {
          [](const TToolRun& run, testsupport::TRunOptions&) {
              return std::make_pair(std::string("nodir/i.bin"),
                                    "the directory '" + (run / "nodir/") + "' does not exist");
+         }},
+        {"AFileWhereTheDirectoryShouldBe",
+         [](const TToolRun& run, testsupport::TRunOptions&) {
+             run.Write("plain.txt", "text");
+             return std::make_pair(std::string("plain.txt/i.bin"),
+                                   "the directory '" + (run / "plain.txt/") + "' does not exist");
          }},
         {"NotARegularFile",
          [](const TToolRun& run, testsupport::TRunOptions&) {

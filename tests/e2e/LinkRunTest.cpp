@@ -242,6 +242,33 @@ TEST_F(LinkRunTest, OverlapsOfFixedModulesAreErrorsAndTheLaterArrayWins) {
 // run reports each later one after the last Decode line, across modules and
 // within one, also an empty array and one that does not fit. Strict, it
 // writes nothing; with --no-strict every array is placed.
+#ifndef _WIN32
+// A message with a line reads its source again, and lets it go before the
+// next source's: thirty modules that share a name give twenty-nine errors,
+// each with its line, in a process that may hold sixteen files open.
+TEST(LinkRunFilesTest, EveryMessageFindsItsLineWithFewFilesOpen) {
+    TToolRun run;
+    std::vector<std::pair<std::string, std::string>> modules;
+    for (int m = 0; m < 30; ++m) {
+        modules.emplace_back("m" + std::to_string(m) + ".src",
+                             Start("0FFFFH") + "\tDB\t041H\n\tDW\tg_same\n\tDB\t01H\n\tEND\n");
+    }
+    for (const auto& [name, source] : modules) run.Write(name, source);
+    std::vector<std::string> arguments = {"-q", "--diagnostics=gnu", "-C", run.ToolDir(), "-o", "i.bin"};
+    for (const auto& module : modules) arguments.push_back(module.first);
+    testsupport::TRunOptions options;
+    options.OpenFileLimit = 16;
+    const auto result = run.Run(arguments, options);
+    EXPECT_EQ(result.ExitCode, 1);
+    std::string expected;
+    for (int m = 1; m < 30; ++m) {
+        expected += run / ("m" + std::to_string(m) + ".src:6:5: error: array 'g_same' has the name of an array of '") +
+                    (run / "m0.src") + "' [024]\n" + (run / "m0.src") + ":6:5: note: the first array named 'g_same'\n";
+    }
+    EXPECT_EQ(result.Err, expected);
+}
+#endif
+
 TEST_F(LinkRunTest, ArraysOfOneNameAreErrors) {
     run.Write("d.src", Start("07FFBH") + "\tDB\t041H\n\tDW\tg_b2\n\tDB\t09H\n\tDB\t040H\n\tDW\tg_e\n"
                        "\tDB\t040H\n\tDW\tg_e\n\tDB\t045H\n\tDW\tg_c1\n\tDB\t01H,02H,03H,04H,05H\n");

@@ -137,6 +137,11 @@ std::vector<TCommandCase> Cases() {
         {"ImageIsTheOldHeader", {"main.src", "./main.h"}, [](const TToolRun& run) { run.Write("main.h", "old"); }, 2,
          "", Refused("./main.h"), ""},
         {"BeforeTheMapCheck", {"--map", "main.h", "main.src", "main.src"}, nullptr, 2, "", Refused("main.src"), ""},
+        {"AnImageThatIsTheExtensionAlone", {"main.src", ".src"}, nullptr, 2, "", Refused(".src"), ""},
+        // A source that is a directory is named as one.
+        {"ASourceThatIsADirectory", {"-q", "--diagnostics=gnu", "-o", "i.bin", "d.src"},
+         [](const TToolRun& run) { stdfs::create_directory(run / "d.src"); }, 1, "Nothing written: errors above\n",
+         "d.src: error: the source is a directory, not a file [016]\n", ""},
         // A source without an extension refuses no image name; the run then
         // finds no source, as a name without extension leaves no base name,
         // and says what it read instead of the file typed.
@@ -202,6 +207,17 @@ std::vector<TCommandCase> Cases() {
              stdfs::create_symlink("../i.bin", run / "sub/h.hex");
          },
          2, "", "decodesrc: --hex 'sub/h.hex' is the image 'i.bin'\n" + kHint, ""},
+        // A base that cannot be looked at is no empty base.
+        {"ABaseThatIsALoopOfLinks", {"-q", "-o", "i.bin", "--base", "b1", "main.src"},
+         [](const TToolRun& run) {
+             stdfs::create_symlink("b1", run / "b2");
+             stdfs::create_symlink("b2", run / "b1");
+         },
+         1, "Error 017: Cannot open 'b1'\nNothing written: errors above\n", "", ""},
+        // Of two sources that are one file, the first is named.
+        {"ImageHardLinkedToTwoSources", {"-o", "b.src", "main.src", "b.src"},
+         [](const TToolRun& run) { stdfs::create_hard_link(run / "main.src", run / "b.src"); }, 2, "",
+         "decodesrc: the image 'b.src' is the source 'main.src'\n" + kHint, ""},
         {"LinkToAnotherFileIsFine", {"-o", "l.bin", "main.src"}, link("l.bin", "elsewhere.bin"), 0,
          kBanner + "Decode main.src...\nCreate l.bin...\nCreate main.h...\nDone\n" + kRule, "",
          "elsewhere.bin\nl.bin\nmain.h\nmain.src\ntables.src\n"},

@@ -2,12 +2,15 @@
 // "no-rename", linked in place of the real one by the tests of a commit
 // that fails part way.
 
+#include "FailingFileRename.h"
 #include "store/FileRename.h"
 
 #include <cerrno>
 #include <cstdio>
 
 namespace filerename {
+
+std::function<void(const std::string& to)> AfterRename;
 
 bool RenameOver(const std::string& from, const std::string& to) {
     const std::string::size_type last = to.find_last_of("/\\");
@@ -19,7 +22,9 @@ bool RenameOver(const std::string& from, const std::string& to) {
 #ifdef _WIN32
     std::remove(to.c_str());  // the C runtime's rename does not replace
 #endif
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    const bool renamed = std::rename(from.c_str(), to.c_str()) == 0;
+    if (renamed && AfterRename) AfterRename(to);
+    return renamed;
 }
 
 }  // namespace filerename

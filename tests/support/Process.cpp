@@ -140,6 +140,11 @@ TStartedProgram::TStartedProgram(const std::string& program, const std::vector<s
             limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.MemoryLimit);
             setrlimit(RLIMIT_AS, &limit);
         }
+        if (options.OpenFileLimit > 0) {
+            struct rlimit limit;
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.OpenFileLimit);
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
         execv(program.c_str(), pointers.data());
         _exit(127);
     }

@@ -17,6 +17,9 @@ struct TRunOptions {
     // POSIX only: the most address space the child may take (RLIMIT_AS), so
     // that its allocations fail as when memory runs out. 0: none.
     long MemoryLimit = 0;
+    // POSIX only: the number of files the child may hold open at once
+    // (RLIMIT_NOFILE). 0: the test's own.
+    long OpenFileLimit = 0;
     // POSIX only: a user and group id for the child to run as (the test
     // must be root to give them). -1: the test's own.
     long UserId = -1;

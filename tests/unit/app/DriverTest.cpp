@@ -146,6 +146,21 @@ TEST(DriverTest, TheLockIsFreeAgainAfterARun) {
     EXPECT_EQ(testsupport::ReadFile(dir / "app.bin"), "\xA1\xA1");
 }
 
+// Two runs in one process (as the fuzz target makes them) on one file name
+// with other contents: the second run's fault is found at its own line and
+// column, not at what the first run learnt of the file.
+TEST(DriverTest, EachRunFindsItsOwnLines) {
+    TTempDir dir;
+    testsupport::TConsoleCapture console;
+    testsupport::WriteFile(dir / "a.src", kSource + "\tDB\t041H\n\tDW\tg_x\n\tDB\t12h\n");
+    EXPECT_EQ(RunDecodesrc(dir / "decodesrc", {"-q", "--diagnostics=gnu", "-C", dir.Path(), "-o", "i.bin", "a.src"}), 1);
+    testsupport::WriteFile(dir / "a.src", "\n\n\n" + kSource + "\tDB\t041H\n\tDW\tg_x\n\t\tDB\t12h\n");
+    EXPECT_EQ(RunDecodesrc(dir / "decodesrc", {"-q", "--diagnostics=gnu", "-C", dir.Path(), "-o", "i.bin", "a.src"}), 1);
+    const std::string errors = console.ErrorText();
+    const std::string second = errors.substr(errors.find("[020]\n") + 6);
+    EXPECT_EQ(second.substr(0, second.find(": error:")), dir / "a.src:13:6") << errors;
+}
+
 TEST(DriverTest, StrictCountsOnlyThisRunsErrors) {
     TTempDir dir;
     testsupport::TConsoleCapture console;

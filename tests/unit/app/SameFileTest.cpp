@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -54,6 +56,32 @@ TEST(SameFileTest, EachWayOfNamingOneFile) {
         << "a loop of links meets nothing by its target";
 #endif
 }
+
+#ifndef _WIN32
+// A file's identity is its device and its number: the roots of two file
+// systems often share the number (/dev and /dev/shm are both 1), and files
+// of one name in them are two files.
+TEST(SameFileTest, OneNumberOnTwoDevicesIsTwoFiles) {
+    const char* const roots[] = {"/dev", "/dev/shm", "/proc", "/sys", "/dev/pts", "/run", "/dev/mqueue", "/tmp", "/"};
+    std::vector<std::pair<std::string, fs::TFileId>> known;
+    for (const char* root : roots) {
+        fs::TFileId id;
+        if (fs::FileIdOf(root, id)) known.emplace_back(root, id);
+    }
+    for (size_t a = 0; a < known.size(); ++a) {
+        for (size_t b = a + 1; b < known.size(); ++b) {
+            if (known[a].second.Number != known[b].second.Number || known[a].second.Device == known[b].second.Device) {
+                continue;
+            }
+            TRunFiles files;
+            EXPECT_FALSE(Meet(files.Output("one", known[a].first + "/x.bin"), files.Output("other", known[b].first + "/x.bin")))
+                << known[a].first << " and " << known[b].first;
+            return;
+        }
+    }
+    GTEST_SKIP() << "no two file systems here whose roots share a number";
+}
+#endif
 
 TEST(SameFileTest, TheFirstFileIsTheOneReported) {
     TRunFileIndex index;

@@ -274,6 +274,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "", true, "", Error005("\tDB\t0C2H, f1 + 000H, f2 - 001H\n", ",")},
         TClassCase{"BitAfterItsOwnDb", kStart + "\tDB\t0C1H\n\tDB\tflag + 000H\n" + kPlacedA, true, "a@0100 k1:07", "",
                    true, "", Error005("\tDB\tflag + 000H\n")},
+        // An operand that ends its line takes no offset from the next line,
+        // which then ends the table.
+        TClassCase{"NoOffsetFromTheNextLine", kStart + "\tDB\t0C1H\n\tDB\tflag\n+ 01H\n" + kPlacedA, true, "", "",
+                   true, "", Error005("\tDB\tflag\n")},
         TClassCase{"NoBitsTheDbOpensTheNextRecord", kStart + "\tDB\t0C0H\n" + kPlacedA, true, "a@0100 k1:07", "",
                    true, "", Error005("\tDB\t041H\n")},
         TClassCase{"ADbThatEndsItsLineNamesNothing", kStart + "\tDB\t002H\n\tDB\n\tDB\t001H,002H\n" + kPlacedA, true,

@@ -26,6 +26,20 @@ TEST(LayoutChecksTest, ArraysBeyondTheImageAndOverlapsInCommandOrder) {
               "Error 022: Array 'late' 0x7FFF..0x8000 of 'c.src' overlaps 'fits' 0x7FFE..0x8000 of 'a.src'\n");
 }
 
+// The notes of an overlap name the other array and the address in the later
+// module's start record, which is the module's, not its overlapping array's.
+TEST(LayoutChecksTest, AnOverlapsNotesNameTheModulesAddress) {
+    TPlaced placed({{"m1.src", 0x10, {{"a", "\x01\x02"}}}, {"m2.src", 0x0E, {{"x", "\x03\x04"}, {"y", "\x05"}}}},
+                   0);
+    testsupport::TConsoleCapture console;
+    const console::TStyleScope style(TDiagnosticStyle::Gnu);
+    ReportPlacement(placed.Views, placed.Placement);
+    EXPECT_EQ(console.ErrorText(),
+              "m2.src: error: array 'y' at 0x0010..0x0011 overlaps 'a' at 0x0010..0x0012 of 'm1.src' [022]\n"
+              "m1.src: note: 'a' lies at 0x0010..0x0012\n"
+              "m2.src: note: 'm2.src' is fixed at 0x000E here\n");
+}
+
 TEST(LayoutChecksTest, ArraysOfOneName) {
     TPlaced placed({{"a.src", 0, {{"x", "\x01"}, {"y", "\x02"}, {"x", ""}}}, {"b.src", 0x10, {{"y", "\x03"}}}}, 0);
     testsupport::TConsoleCapture console;

@@ -168,6 +168,11 @@ std::vector<TCase> Cases() {
          ErrorThenNotes({{9, "SRC", 7, 1209, kByteValue + std::string("'ZZZ'")},
                          {6, "SRC", 7, 1209, "array 'g_ab' declares 4 bytes, its byte value after 1 cannot be read"},
                          {20, "SRC", 7, 1209, "array 'g_ab' is refused: its values cannot be read"}})},
+        {"a bad value past the 256th byte of its piece", kStart + "\tDB\t044H\n\tDW\tg_ab\n" +
+                                                             LongLine("\tDB\t01H,", " ", 300, "ZZZ\n") + "\tEND\n",
+         ErrorThenNotes({{9, "SRC", 7, 309, kByteValue + std::string("'ZZZ'")},
+                         {6, "SRC", 7, 309, "array 'g_ab' declares 4 bytes, its byte value after 1 cannot be read"},
+                         {20, "SRC", 7, 309, "array 'g_ab' is refused: its values cannot be read"}})},
         // Code before the segment that is longer than the reader's window.
         {"a source longer than the reader's window", LongLine("", "\tMOV\tA,#01H\r\n", 30000, "") + kStart + badByte,
          ErrorThenNotes({{9, "SRC", 30008, 5, kByteValue + std::string("'ZZZ'")},

@@ -43,6 +43,28 @@ TEST(LoadImageTest, ReadsTheHeadOrSaysTheBytesAreUnknown) {
 }
 
 #ifndef _WIN32
+// Only a base that is not there has no bytes: one that cannot be looked at
+// is unreadable, however it comes out.
+TEST(LoadImageTest, OnlyAMissingBaseHasNoBytes) {
+    TTempDir dir;
+    testsupport::WriteFile(dir / "plain.txt", "x");
+    std::filesystem::create_symlink("loop2", dir / "loop1");
+    std::filesystem::create_symlink("loop1", dir / "loop2");
+    const struct {
+        std::string Path;
+        bool Known;
+    } cases[] = {
+        {dir / "missing.bin", true},
+        {dir / "nodir/base.bin", true},
+        {dir / "plain.txt/base.bin", true},  // ENOTDIR: a file where a directory would be
+        {dir / "loop1", false},
+        {dir / std::string(5000, 'n'), false},  // ENAMETOOLONG
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LoadImage(c.Path, kImageSize, false, true).Known, c.Known) << c.Path.substr(0, 80);
+    }
+}
+
 TEST(LoadImageTest, ABaseThatCannotBeOpenedIsUnknown) {
     // With no descriptor left the base cannot be opened, even by root.
     TTempDir dir;

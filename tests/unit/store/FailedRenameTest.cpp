@@ -4,6 +4,7 @@
 // 018; every later one keeps its old file, and no temporary file is left.
 
 #include "app/Driver.h"
+#include "FailingFileRename.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,32 @@ TEST(FailedRenameTest, AnUnchangedOutputIsNoReplacement) {
                                   testsupport::kRule);
     EXPECT_EQ(testsupport::ReadFile(dir / "b.no-rename.h"), "old");
     EXPECT_EQ(testsupport::ListDir(dir.Path()), "b.no-rename.h\nb.no-rename.src\ni.bin\n");
+}
+
+// The HEX is made from the bytes the image was written with: a base that
+// another process rewrites after the image took its place (a run that is
+// not strict renames each output as soon as it is written) changes neither.
+TEST(HeldBetweenRenamesTest, TheHexHoldsTheImagesBytesWhenTheBaseChanges) {
+    TTempDir dir;
+    testsupport::WriteFile(dir / "a.src", "\tRSEG\t?C_INITSEG\n\tDB\t002H\n\tDW\tg_iStartAddress\n\tDW\t00000H\n"
+                                          "\tDB\t042H\n\tDW\tg_a\n\tDB\t01H,02H\n\tEND\n");
+    testsupport::WriteFile(dir / "base.bin", std::string(0x8100, '\x11'));
+    filerename::AfterRename = [&](const std::string& to) {
+        if (to == dir / "i.bin") testsupport::WriteFile(dir / "base.bin", std::string(0x8100, '\x22'));
+    };
+    testsupport::TConsoleCapture console;
+    const int status = RunDecodesrc(dir / "decodesrc", {"--no-strict", "-q", "-C", dir.Path(), "-o", "i.bin", "--base",
+                                                        "base.bin", "--hex", "i.hex", "a.src"});
+    filerename::AfterRename = nullptr;
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(console.Text(), "");
+    const std::string image = testsupport::ReadFile(dir / "i.bin");
+    ASSERT_EQ(image.size(), 0x8100u);
+    EXPECT_EQ(image.substr(0x8000), std::string(0x100, '\x11'));
+    const std::string hex = testsupport::ReadFile(dir / "i.hex");
+    const size_t at = hex.find(":10800000");
+    ASSERT_NE(at, std::string::npos) << hex.substr(0, 200);
+    EXPECT_EQ(hex.substr(at + 9, 32), std::string(32, '1'));
 }
 
 }  // namespace
