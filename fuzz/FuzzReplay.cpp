@@ -1,5 +1,7 @@
 // Replays inputs through the fuzz harness without libFuzzer: every file
-// named on the command line, or every file of a directory named there.
+// named on the command line, or every file of a directory named there. (The
+// harness works in a directory of its own: the inputs are named absolutely
+// before the first runs.)
 #include "FuzzRun.h"
 
 #include <cstdio>
@@ -14,9 +16,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::filesystem::is_directory(argv[i])) {
             for (const auto& entry : std::filesystem::directory_iterator(argv[i]))
-                if (entry.is_regular_file()) inputs.push_back(entry.path());
+                if (entry.is_regular_file()) inputs.push_back(std::filesystem::absolute(entry.path()));
         } else {
-            inputs.emplace_back(argv[i]);
+            inputs.push_back(std::filesystem::absolute(argv[i]));
         }
     }
     for (const auto& input : inputs) {

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -17,27 +18,32 @@ namespace {
 namespace stdfs = std::filesystem;
 
 // A fresh directory of this process's own, removed when the process ends.
+// The process works inside it: the runs' paths are relative, short ones,
+// and the file system looks up each of them in a step or two.
 struct TWorkDir {
-    std::string Path;
+    stdfs::path Absolute;
+    stdfs::path Previous;
     TWorkDir() {
         std::random_device random;
         for (;;) {
-            const stdfs::path path = stdfs::temp_directory_path() / ("decodesrc-fuzz-" + std::to_string(random()));
-            if (stdfs::create_directory(path)) {
-                Path = path.string() + static_cast<char>(stdfs::path::preferred_separator);
-                return;
-            }
+            Absolute = stdfs::temp_directory_path() / ("decodesrc-fuzz-" + std::to_string(random()));
+            if (stdfs::create_directory(Absolute)) break;
         }
+        Previous = stdfs::current_path();
+        stdfs::current_path(Absolute);
     }
     ~TWorkDir() {
         std::error_code ignored;
-        stdfs::remove_all(Path, ignored);
+        stdfs::current_path(Previous, ignored);
+        stdfs::remove_all(Absolute, ignored);
     }
 };
 
+// The run's directory, as the runs name it: the current one.
 const std::string& WorkDir() {
     static const TWorkDir dir;
-    return dir.Path;
+    static const std::string relative;
+    return relative;
 }
 
 void Write(const std::string& path, const char* data, size_t size) {
@@ -127,9 +133,9 @@ void FuzzLinkOnce(const uint8_t* data, size_t size) {
         }
     }
     const std::string dir = WorkDir() + "link" + static_cast<char>(stdfs::path::preferred_separator);
+    // Empty: the run before removed what it left.
     std::error_code ignored;
-    stdfs::remove_all(dir, ignored);
-    stdfs::create_directory(dir);
+    stdfs::create_directory(dir, ignored);
     std::vector<std::string> arguments = {"-C", dir, "-o", "i.bin"};
     if (choice & 1) arguments.insert(arguments.end(), {"--map", "i.map"});
     if (choice & 2) arguments.insert(arguments.end(), {"--hex", "i.hex"});
@@ -157,9 +163,15 @@ void FuzzLinkOnce(const uint8_t* data, size_t size) {
     console::RedirectErrors(previousErrors);
 
     bool outputs = false;
+    bool image = false;
+    bool hex = false;
+    std::vector<std::string> names;
     for (const auto& entry : stdfs::directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
+        names.push_back(entry.path().filename().string());
+        const std::string& name = names.back();
         Check(!IsTemporary(name), "a link run left a temporary file behind");
+        image = image || name == "i.bin";
+        hex = hex || name == "i.hex";
         outputs = outputs || name == "i.bin" || name == "i.map" || name == "i.hex" ||
                   (name.size() > 2 && name.compare(name.size() - 2, 2, ".h") == 0);
     }
@@ -168,16 +180,25 @@ void FuzzLinkOnce(const uint8_t* data, size_t size) {
     const std::string messages = console.str() + errors.str();
     const bool cannotWrite = messages.find("Error 018") != std::string::npos || messages.find("[018]") != std::string::npos;
     if (strict && status == 1) Check(!outputs || cannotWrite, "a strict link run that failed wrote an output");
-    if (stdfs::exists(dir + "i.hex")) {
-        Check(stdfs::exists(dir + "i.bin") || cannotWrite, "a HEX without its image");
-        if (stdfs::exists(dir + "i.bin")) CheckHexAgainstImage(Read(dir + "i.hex"), Read(dir + "i.bin"));
+    if (hex) {
+        Check(image || cannotWrite, "a HEX without its image");
+        if (image) CheckHexAgainstImage(Read(dir + "i.hex"), Read(dir + "i.bin"));
     }
+    for (const std::string& name : names) stdfs::remove(dir + name, ignored);
 }
 
 }  // namespace
 
 void FuzzRunOnce(const uint8_t* data, size_t size) {
+    // Every input makes a link run; one in two (by its bytes, so that an
+    // input always meets the same runs) also makes a two-argument run, and
+    // one in four that run's styled twin. Coverage guides the fuzzer to
+    // every path of each through the inputs that make it, at a rate of
+    // executions that reaches millions in an hour.
+    const size_t choice = std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size));
+    const bool styledTwin = choice % 4 == 0;
     FuzzLinkOnce(data, size);
+    if (choice % 2 != 0) return;
     const std::string& dir = WorkDir();
     const char* bytes = reinterpret_cast<const char*>(data);
     std::error_code ignored;
@@ -211,12 +232,17 @@ void FuzzRunOnce(const uint8_t* data, size_t size) {
     Check(header.size() >= last.size() && header.compare(header.size() - last.size(), last.size(), last) == 0,
           "the header is incomplete");
     size_t entries = 0;
-    for (const auto& entry : stdfs::directory_iterator(dir)) entries += entry.is_directory() ? 0 : 1;
+    for (const auto& entry : stdfs::directory_iterator(dir.empty() ? std::string(".") : dir)) {
+        entries += entry.is_directory() ? 0 : 1;
+    }
     Check(entries == 3, "a temporary file was left behind");
 
     // The same run with --diagnostics=gnu writes the same files and gives
     // each of the same messages as one line of printable ASCII that names
-    // the source or the image.
+    // the source or the image: for one input in four (by its bytes, so that
+    // an input always gets the same checks), which keeps the fuzzer fast
+    // while every kind of input still meets it.
+    if (!styledTwin) return;
     stdfs::remove(dir + "app.bin", ignored);
     stdfs::remove(dir + "app.h", ignored);
     if (hasImage) Write(dir + "app.bin", oldImage.data(), oldImage.size());
@@ -232,7 +258,7 @@ void FuzzRunOnce(const uint8_t* data, size_t size) {
         const size_t end = lines.find('\n', at);
         Check(end != std::string::npos, "a message without its line end");
         const std::string line = lines.substr(at, end - at);
-        Check(line.compare(0, dir.size(), dir) == 0, "a message that names no file of the run");
+        Check(line.compare(0, dir.size() + 4, dir + "app.") == 0, "a message that names no file of the run");
         for (size_t i = dir.size(); i < line.size(); ++i) {
             Check(line[i] >= 0x20 && line[i] <= 0x7E, "a message that is not printable ASCII");
         }

@@ -113,11 +113,31 @@ TPlacement PlaceModules(const std::vector<TModuleLayout>& modules, uint32_t base
     return placement;
 }
 
+std::vector<TAddressRun> CoveredRuns(const TPlacement& placement, uint64_t baseLength) {
+    // The base and every array that fits, by their starts, then merged where
+    // they touch or overlap.
+    std::vector<TAddressRun> pieces;
+    if (baseLength > 0) pieces.push_back({0, static_cast<uint32_t>(std::min<uint64_t>(baseLength, kImageSize))});
+    for (const TArrayPlace& place : placement.Arrays) {
+        if (place.Fits && place.Size > 0) pieces.push_back({place.Address, place.Address + place.Size});
+    }
+    std::sort(pieces.begin(), pieces.end(),
+              [](const TAddressRun& a, const TAddressRun& b) { return a.Start < b.Start; });
+    std::vector<TAddressRun> runs;
+    for (const TAddressRun& piece : pieces) {
+        if (!runs.empty() && piece.Start <= runs.back().End) {
+            runs.back().End = std::max(runs.back().End, piece.End);
+        } else {
+            runs.push_back(piece);
+        }
+    }
+    return runs;
+}
+
 std::vector<bool> CoveredAddresses(const TPlacement& placement, uint64_t baseLength) {
     std::vector<bool> covered(kImageSize, false);
-    std::fill_n(covered.begin(), std::min<uint64_t>(baseLength, kImageSize), true);
-    for (const TArrayPlace& place : placement.Arrays) {
-        if (place.Fits) std::fill_n(covered.begin() + place.Address, place.Size, true);
+    for (const TAddressRun& run : CoveredRuns(placement, baseLength)) {
+        std::fill(covered.begin() + run.Start, covered.begin() + run.End, true);
     }
     return covered;
 }

@@ -55,3 +55,11 @@ TPlacement PlaceModules(const std::vector<TModuleLayout>& modules, uint32_t base
 // (its length, up to kImageSize) and those of every array that fits. The
 // rest is the map's free space, which the Intel HEX leaves out.
 std::vector<bool> CoveredAddresses(const TPlacement& placement, uint64_t baseLength);
+
+// The same as the maximal runs [Start, End) of covered addresses, in
+// ascending order.
+struct TAddressRun {
+    uint32_t Start = 0;
+    uint32_t End = 0;
+};
+std::vector<TAddressRun> CoveredRuns(const TPlacement& placement, uint64_t baseLength);

@@ -27,7 +27,6 @@ std::string ImageMapText(const std::string& imagePath, const std::string& basePa
                          const std::vector<const TDecodeSrc*>& modules, const TPlacement& placement,
                          bool markRefused) {
     std::vector<TEntry> entries;
-    const std::vector<bool> covered = CoveredAddresses(placement, baseLength);
     const uint32_t baseEnd = static_cast<uint32_t>(std::min<uint64_t>(baseLength, kImageSize));
     if (baseLength > 0) entries.push_back({0, 0, 0, Line(0, baseEnd, "base " + basePath)});
     size_t index = 0;
@@ -46,20 +45,22 @@ std::string ImageMapText(const std::string& imagePath, const std::string& basePa
     uint32_t used = 0;
     uint32_t largestFree = 0;  // the longest free run, the lowest of equal ones
     uint32_t largestFreeAt = 0;
-    for (uint32_t at = 0; at < kImageSize;) {
-        uint32_t end = at;
-        while (end < kImageSize && covered[end] == covered[at]) ++end;
-        if (covered[at]) {
-            used += end - at;
-        } else {
-            entries.push_back({at, 2, 0, Line(at, end, "free")});
-            if (end - at > largestFree) {
-                largestFree = end - at;
-                largestFreeAt = at;
-            }
+    // Free space is every gap between the covered runs.
+    uint32_t at = 0;
+    auto freeUpTo = [&](uint32_t end) {
+        if (end <= at) return;
+        entries.push_back({at, 2, 0, Line(at, end, "free")});
+        if (end - at > largestFree) {
+            largestFree = end - at;
+            largestFreeAt = at;
         }
-        at = end;
+    };
+    for (const TAddressRun& run : CoveredRuns(placement, baseLength)) {
+        freeUpTo(run.Start);
+        used += run.End - run.Start;
+        at = run.End;
     }
+    freeUpTo(kImageSize);
     std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
         return std::tie(a.Start, a.Rank, a.Order) < std::tie(b.Start, b.Rank, b.Order);
     });

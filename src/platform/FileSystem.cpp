@@ -103,6 +103,20 @@ unsigned long LinkCount(const std::string& path) {
 #endif
 }
 
+TReplaceStatus ReplaceStatusOf(const std::string& path) {
+    TReplaceStatus status;
+#ifdef _WIN32
+    status.ReadOnly = IsReadOnly(path);
+    status.Links = LinkCount(path);
+#else
+    struct stat info;
+    if (!Stat(path, info)) return status;
+    status.ReadOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
+    status.Links = static_cast<unsigned long>(info.st_nlink);
+#endif
+    return status;
+}
+
 std::FILE* OpenForReading(const std::string& path, long long* length) {
 #ifdef _WIN32
     TStat info;
@@ -156,15 +170,25 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 bool ResolveLinks(const std::string& path, std::string& resolved) {
+    TFileKind kind;
+    return ResolveLinks(path, resolved, kind);
+}
+
+bool ResolveLinks(const std::string& path, std::string& resolved, TFileKind& kind) {
 #ifdef _WIN32
     resolved = path;
+    kind = KindOf(path);
     return true;
 #else
     std::string current = path;
     for (int hop = 0; hop < 40; ++hop) {  // the system's own limit on links in a row
         struct stat info;
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        const bool exists = ::lstat(current.c_str(), &info) == 0;
+        if (!exists || !S_ISLNK(info.st_mode)) {
             resolved = current;
+            kind = !exists ? (errno == ENOENT || errno == ENOTDIR ? TFileKind::Missing : KindOf(current))
+                   : S_ISREG(info.st_mode) ? TFileKind::Regular
+                                           : TFileKind::Other;
             return true;
         }
         std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size + 1 : 256), '\0');

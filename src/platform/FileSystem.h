@@ -44,6 +44,14 @@ bool IsReadOnlyDirectory(const std::string& path);
 // followed; 0 when it cannot be told (or there is no file).
 unsigned long LinkCount(const std::string& path);
 
+// What keeps the file at `path` (its links followed) from being replaced,
+// looked at once: it is read-only (as IsReadOnly tells), or has other names.
+struct TReplaceStatus {
+    bool ReadOnly = false;
+    unsigned long Links = 0;
+};
+TReplaceStatus ReplaceStatusOf(const std::string& path);
+
 // Opens the regular file at `path` for reading its bytes as stored; nullptr
 // when it cannot be opened or is no regular file. What is no regular file
 // by its links followed (a FIFO, a device) is never opened, and a node
@@ -68,6 +76,9 @@ using TFile = std::unique_ptr<std::FILE, TFileCloser>;
 // path in the directory where that file lies (or would lie, for a link to a
 // missing file). False for a loop of links. Windows: `path` itself.
 bool ResolveLinks(const std::string& path, std::string& resolved);
+// The same, and what stands at the resolved path, looked at once with the
+// last step of the resolution.
+bool ResolveLinks(const std::string& path, std::string& resolved, TFileKind& kind);
 
 // The directory part of `path` as the file system splits it, with its
 // separator; empty for a bare file name.

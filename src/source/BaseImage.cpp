@@ -16,9 +16,13 @@ TBaseImage LoadImage(const std::string& path, size_t headSize, bool oldImage, bo
     if (kind == fs::TFileKind::Missing && (path.empty() || oldImage || fs::IsAbsent(path))) return base;
     base.Known = false;
     if (kind != fs::TFileKind::Regular) return base;
-    fs::TFile file(fs::OpenForReading(path));
+    long long length = -1;
+    fs::TFile file(fs::OpenForReading(path, &length));
     if (!file) return base;
-    base.Head.resize(headSize);
+    // As much as the file holds, when its length is known: most bases are
+    // small, and the head is read whole either way.
+    base.Head.resize(length >= 0 && static_cast<unsigned long long>(length) < headSize ? static_cast<size_t>(length) + 1
+                                                                                      : headSize);
     base.Head.resize(std::fread(&base.Head[0], 1, base.Head.size(), file.get()));
     base.Known = !std::ferror(file.get());
     return base;

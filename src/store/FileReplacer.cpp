@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#if defined(__linux__)
+#include <sys/random.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <utility>
@@ -64,12 +67,19 @@ std::string RandomHex() {
     uint64_t seed = static_cast<uint64_t>(ProcessId()) ^
                     static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                     static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+#if defined(__linux__)
+    // The system's randomness without opening a device: a run makes a name
+    // for every output.
+    uint64_t drawn = 0;
+    if (::getrandom(&drawn, sizeof drawn, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof drawn)) seed ^= drawn;
+#else
     try {
         std::random_device device;
         seed ^= (static_cast<uint64_t>(device()) << 32) | device();
     } catch (const std::exception&) {
         // No randomness from the system: the rest of the seed differs enough.
     }
+#endif
     // splitmix64's finaliser spreads every bit of the seed over the result.
     seed += 0x9E3779B97F4A7C15ull;
     seed = (seed ^ (seed >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -120,13 +130,14 @@ bool TFileReplacer::Open() {
         FailBecause("its symbolic links form a loop, or more than 40 follow one another");
         return false;
     }
-    if (fs::IsReadOnly(Replaced)) {
+    const fs::TReplaceStatus status = fs::ReplaceStatusOf(Replaced);
+    if (status.ReadOnly) {
         FailBecause("the file is read-only");
         return false;
     }
     // A file of several names would be split: the new file takes this name
     // alone, and the others keep the old bytes.
-    if (fs::LinkCount(Replaced) > 1) {
+    if (status.Links > 1) {
         FailBecause("it has other hard links, which replacing it would split");
         return false;
     }

@@ -87,10 +87,11 @@ bool TOutputSet::Write(const std::string& target, const TOutputBytes& content, s
     // file (a FIFO would block the run, a device would be replaced by a
     // file) is left alone.
     std::string resolved;
-    const bool resolvedAll = fs::ResolveLinks(target, resolved);
+    fs::TFileKind kind = fs::TFileKind::Other;
+    const bool resolvedAll = fs::ResolveLinks(target, resolved, kind);
     // Only a regular file is opened, to compare its bytes; anything else is
     // looked at, never opened.
-    const fs::TFileKind kind = resolvedAll ? fs::KindOf(resolved) : fs::TFileKind::Other;
+    if (!resolvedAll) kind = fs::TFileKind::Other;
     if (kind == fs::TFileKind::Regular && Holds(resolved, content)) {
         if (heldAt) *heldAt = resolved;
         return true;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace {
 
 TModuleLayout Floating(std::vector<uint32_t> sizes) {
@@ -105,6 +108,43 @@ TEST(PlacementTest, ArraysFitUpToTheImageSize) {
     std::vector<bool> fits;
     for (const TArrayPlace& place : placement.Arrays) fits.push_back(place.Fits);
     EXPECT_EQ(fits, (std::vector<bool>{true, true, false, false, false}));
+}
+
+// The covered runs are the runs of covered addresses: arrays that touch,
+// overlap, lie inside one another or beyond the image, of size 0, and a base
+// of any length.
+TEST(PlacementTest, CoveredRunsAreTheRunsOfCoveredAddresses) {
+    std::mt19937 random(31);
+    for (int round = 0; round < 200; ++round) {
+        TPlacement placement;
+        for (int a = static_cast<int>(random() % 12); a > 0; --a) {
+            TArrayPlace place;
+            place.Address = random() % 3 == 0 ? 0x7FF0 + random() % 0x20 : random() % 0x200;
+            place.Size = random() % 5 == 0 ? 0 : random() % 0x40;
+            place.Fits = place.Address + place.Size <= kImageSize;
+            placement.Arrays.push_back(place);
+        }
+        const uint64_t base = random() % 2 ? random() % 0x100 : (random() % 2 ? 0 : 0x9000);
+        // Address by address: the base, then every array that fits.
+        std::vector<bool> covered(kImageSize, false);
+        for (uint64_t at = 0; at < std::min<uint64_t>(base, kImageSize); ++at) covered[at] = true;
+        for (const TArrayPlace& place : placement.Arrays) {
+            for (uint32_t at = place.Address; place.Fits && at < place.Address + place.Size; ++at) covered[at] = true;
+        }
+        EXPECT_EQ(CoveredAddresses(placement, base), covered);
+        std::vector<std::pair<uint32_t, uint32_t>> expected;
+        for (uint32_t at = 0; at < kImageSize; ++at) {
+            if (!covered[at]) continue;
+            if (!expected.empty() && expected.back().second == at) {
+                ++expected.back().second;
+            } else {
+                expected.emplace_back(at, at + 1);
+            }
+        }
+        std::vector<std::pair<uint32_t, uint32_t>> runs;
+        for (const TAddressRun& run : CoveredRuns(placement, base)) runs.emplace_back(run.Start, run.End);
+        ASSERT_EQ(runs, expected) << "round " << round;
+    }
 }
 
 }  // namespace
