@@ -8,6 +8,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
+bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsIdentifier(std::string_view text) {
     if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return false;
     return std::all_of(text.begin(), text.end(), IsWordChar);
@@ -189,9 +190,10 @@ bool ParseDefinition(std::string_view c, std::vector<TToken>& tokens, std::strin
 }
 
 // The C text of a comment line that can be a definition line: after "; ",
-// a word character. An indented C line (a statement in a function) is none.
+// a name's first character. An indented C line (a statement in a function)
+// is none.
 bool CText(std::string_view line, std::string_view& c) {
-    if (line.size() < 3 || line[0] != ';' || line[1] != ' ' || !IsWordChar(line[2])) return false;
+    if (line.size() < 3 || line[0] != ';' || line[1] != ' ' || !IsNameStart(line[2])) return false;
     c = line.substr(2);
     return true;
 }
@@ -268,30 +270,57 @@ bool TCDefinitions::IsNumber(std::string_view text, uint64_t& value) {
 }
 
 bool TCDefinitions::MayBeKept(const char* at, const char* to) {
-    // "; " and a word character: a C line at file scope. Else blanks and a
-    // '#': a #define. A CR, which text mode drops, or the end of the bytes
-    // leaves the line to AddCommentLine.
+    // "; ", a name's first character and, on the line, a '=' or a ';': a C
+    // definition at file scope (most such lines are the heads of functions
+    // and "; END OF" lines). Else blanks and "#define". A CR, which text mode
+    // drops, or the end of the bytes leaves the line to AddCommentLine.
     if (to - at < 3 || at[1] == '\r') return true;
-    if (at[1] == ' ' && (at[2] == '\r' || IsWordChar(at[2]))) return true;
+    if (at[1] == ' ' && at[2] == '\r') return true;
+    if (at[1] == ' ' && IsNameStart(at[2])) {
+        for (const char* p = at + 3; p < to; ++p) {
+            if (*p == '=' || *p == ';') return true;
+            if (*p == '\n') return false;
+        }
+        return true;
+    }
     const char* p = at + 1;
     while (p < to && IsBlank(*p)) ++p;
-    return p == to || *p == '\r' || *p == '#';
+    for (const char* word = "#define"; *word != '\0' && p < to && *p != '\r'; ++word, ++p) {
+        if (*p != *word) return false;
+    }
+    return true;
 }
 
 bool TCDefinitions::Keeps(std::string_view line) {
     std::string_view c;
     std::string_view name;
     std::string_view number;
-    return CText(line, c) || DefineLine(line, name, number);
+    // A definition ends its name and dimensions with '=' or ';'.
+    if (CText(line, c)) return std::any_of(c.begin(), c.end(), [](char b) { return b == '=' || b == ';'; });
+    return DefineLine(line, name, number);
 }
 
 void TCDefinitions::AddCommentLine(std::string_view line) {
     if (!Keeps(line)) return;
+    // A line kept before adds nothing (its name's definitions agree with it,
+    // a #define's first line counts): each text is kept once, so that what
+    // is kept grows with the distinct definitions, not with the source.
     if (Starts.empty()) Starts.push_back(0);
     Text.append(line.data(), line.size());
     Starts.push_back(Text.size());
+    if (!Distinct.insert(static_cast<uint32_t>(Starts.size() - 2)).second) {
+        Starts.pop_back();
+        Text.resize(Starts.back());
+        return;
+    }
     Indexed = false;
 }
+
+size_t TCDefinitions::THashLine::operator()(uint32_t index) const {
+    return std::hash<std::string_view>()(Owner->Line(index));
+}
+
+bool TCDefinitions::TSameLine::operator()(uint32_t a, uint32_t b) const { return Owner->Line(a) == Owner->Line(b); }
 
 std::string_view TCDefinitions::Line(size_t index) const {
     return std::string_view(Text).substr(Starts[index], Starts[index + 1] - Starts[index]);

@@ -20,10 +20,15 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class TCDefinitions {
 public:
+    TCDefinitions() = default;
+    TCDefinitions(const TCDefinitions&) = delete;  // its set of lines knows it
+    TCDefinitions& operator=(const TCDefinitions&) = delete;
+
     // Keeps a comment line (a whole line of the source, without its line
     // end, that begins with ';') when it can be a definition or a #define.
     void AddCommentLine(std::string_view line);
@@ -50,9 +55,18 @@ private:
     void Index();
     std::string_view Line(size_t index) const;
 
-    // The lines kept, one after another.
+    // The lines kept, one after another, each text once.
     std::string Text;
     std::vector<size_t> Starts;
+    struct THashLine {
+        const TCDefinitions* Owner;
+        size_t operator()(uint32_t index) const;
+    };
+    struct TSameLine {
+        const TCDefinitions* Owner;
+        bool operator()(uint32_t a, uint32_t b) const;
+    };
+    std::unordered_set<uint32_t, THashLine, TSameLine> Distinct{16, THashLine{this}, TSameLine{this}};
     bool Indexed = false;
     // The definition lines of each name, and the number of each #define'd
     // name (the first line that defines it).

@@ -97,7 +97,8 @@ bool TDecodeSrc::Decode() {
     if (LinkRun) {
         Definitions = std::make_unique<TCDefinitions>();
         source->WatchLines(
-            ';', [definitions = Definitions.get()](std::string_view line) { definitions->AddCommentLine(line); },
+            ';', ' ', "#define",
+            [definitions = Definitions.get()](std::string_view line) { definitions->AddCommentLine(line); },
             &TCDefinitions::MayBeKept);
     }
     TTokenStream stream(*source);

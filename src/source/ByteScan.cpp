@@ -32,23 +32,35 @@ __attribute__((target("avx2"))) const char* FindAvx2(const char* from, const cha
     return FindNarrow(p, to, byte);
 }
 
-__attribute__((target("avx2"))) const char* FindPairAvx2(const char* from, const char* to, char first, char second,
-                                                          char orSecond) {
+__attribute__((target("avx2"))) const char* FindLineMarkAvx2(const char* from, const char* to, char first, char second,
+                                                              const char* word) {
     const char* p = from;
+    const __m256i ctrlZ = _mm256_set1_epi8(0x1A);
+    const __m256i lineFeed = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i a = _mm256_set1_epi8(first);
     const __m256i b = _mm256_set1_epi8(second);
-    const __m256i c = _mm256_set1_epi8(orSecond);
-    // Thirty-two places a step: a place is a hit when its byte is `first`
-    // and the next one `second` or `orSecond`.
-    for (; to - p >= 33; p += 32) {
-        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-        const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(here, a),
-                                             _mm256_or_si256(_mm256_cmpeq_epi8(next, b), _mm256_cmpeq_epi8(next, c)));
-        const unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+    const __m256i belowA = _mm256_set1_epi8('A' - 1);
+    const __m256i aboveZ = _mm256_set1_epi8('z' + 1);
+    const __m256i w0 = _mm256_set1_epi8(word[0]);
+    const __m256i w1 = _mm256_set1_epi8(word[1]);
+    for (; to - p >= 35; p += 32) {
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+        const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
+        const __m256i b3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 3));
+        const __m256i lineStart = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(b0, lineFeed), _mm256_cmpeq_epi8(b1, a)),
+            _mm256_and_si256(_mm256_cmpeq_epi8(b2, b),
+                             _mm256_and_si256(_mm256_cmpgt_epi8(b3, belowA), _mm256_cmpgt_epi8(aboveZ, b3))));
+        const __m256i holds = _mm256_and_si256(_mm256_cmpeq_epi8(b0, w0), _mm256_cmpeq_epi8(b1, w1));
+        const __m256i strayCr = _mm256_andnot_si256(_mm256_cmpeq_epi8(b1, lineFeed), _mm256_cmpeq_epi8(b0, cr));
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(lineStart, holds),
+                                            _mm256_or_si256(strayCr, _mm256_cmpeq_epi8(b0, ctrlZ)));
+        const unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(any));
         if (bits != 0) return p + __builtin_ctz(bits);
     }
-    return FindPairNarrow(p, to, first, second, orSecond);
+    return FindLineMarkNarrow(p, to, first, second, word);
 }
 
 bool HasAvx2() {
@@ -91,31 +103,62 @@ const char* FindNarrow(const char* from, const char* to, char byte) {
     return to;
 }
 
-const char* FindPair(const char* from, const char* to, char first, char second, char orSecond) {
+const char* FindLineMark(const char* from, const char* to, char first, char second, const char* word) {
 #ifdef DECODESRC_AVX2
     static const bool avx2 = HasAvx2();
-    if (avx2) return FindPairAvx2(from, to, first, second, orSecond);
+    if (avx2) return FindLineMarkAvx2(from, to, first, second, word);
 #endif
-    return FindPairNarrow(from, to, first, second, orSecond);
+    return FindLineMarkNarrow(from, to, first, second, word);
 }
 
-const char* FindPairNarrow(const char* from, const char* to, char first, char second, char orSecond) {
+namespace {
+
+// The plain test of one place; `to` bounds what it reads.
+bool IsLineMark(const char* p, const char* to, char first, char second, const char* word) {
+    const ptrdiff_t left = to - p;
+    if (*p == 0x1A) return true;
+    if (*p == '\r') return left < 2 || p[1] != '\n';
+    if (*p == '\n') {
+        if (left < 4) return true;
+        return p[1] == first && p[2] == second && p[3] >= 'A' && p[3] <= 'z';
+    }
+    if (*p == word[0]) return left < 2 || p[1] == word[1];
+    return false;
+}
+
+}  // namespace
+
+const char* FindLineMarkNarrow(const char* from, const char* to, char first, char second, const char* word) {
     const char* p = from;
 #if defined(__SSE2__)
+    const __m128i ctrlZ = _mm_set1_epi8(0x1A);
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
     const __m128i a = _mm_set1_epi8(first);
     const __m128i b = _mm_set1_epi8(second);
-    const __m128i c = _mm_set1_epi8(orSecond);
-    for (; to - p >= 17; p += 16) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-        const __m128i hit =
-            _mm_and_si128(_mm_cmpeq_epi8(here, a), _mm_or_si128(_mm_cmpeq_epi8(next, b), _mm_cmpeq_epi8(next, c)));
-        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    const __m128i belowA = _mm_set1_epi8('A' - 1);
+    const __m128i aboveZ = _mm_set1_epi8('z' + 1);
+    const __m128i w0 = _mm_set1_epi8(word[0]);
+    const __m128i w1 = _mm_set1_epi8(word[1]);
+    for (; to - p >= 19; p += 16) {
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+        const __m128i b3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3));
+        const __m128i lineStart =
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(b0, lineFeed), _mm_cmpeq_epi8(b1, a)),
+                          _mm_and_si128(_mm_cmpeq_epi8(b2, b),
+                                        _mm_and_si128(_mm_cmpgt_epi8(b3, belowA), _mm_cmpgt_epi8(aboveZ, b3))));
+        const __m128i holds = _mm_and_si128(_mm_cmpeq_epi8(b0, w0), _mm_cmpeq_epi8(b1, w1));
+        const __m128i strayCr = _mm_andnot_si128(_mm_cmpeq_epi8(b1, lineFeed), _mm_cmpeq_epi8(b0, cr));
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(lineStart, holds), _mm_or_si128(strayCr, _mm_cmpeq_epi8(b0, ctrlZ)));
+        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(any));
         if (bits != 0) return p + __builtin_ctz(bits);
     }
 #endif
-    for (; to - p >= 2; ++p) {
-        if (p[0] == first && (p[1] == second || p[1] == orSecond)) return p;
+    for (; p < to; ++p) {
+        if (IsLineMark(p, to, first, second, word)) return p;
     }
     return to;
 }

@@ -16,12 +16,18 @@ const char* Find(const char* from, const char* to, char byte);
 // The same with sixteen-byte vectors at most, which every x86 build has.
 const char* FindNarrow(const char* from, const char* to, char byte);
 
-// The first p in [from, to - 1) where p[0] is `first` and p[1] is `second`
-// or `orSecond`, or `to` when there is none; with AVX2 where the processor
-// has it. (The line starts that begin with a byte: a line feed and that
-// byte.)
-const char* FindPair(const char* from, const char* to, char first, char second, char orSecond);
-const char* FindPairNarrow(const char* from, const char* to, char first, char second, char orSecond);
+// The first place in [from, to) that may matter to a watch of comment
+// lines, or `to` when there is none; with AVX2 where the processor has it.
+// A place p is one when p[0] is a Ctrl-Z (0x1A); or p[0] is a line feed and
+// p[1], p[2], p[3] are `first`, `second` and a byte from 'A' to 'z' (the
+// start of a line "; name...": the letters, '_' and the few signs between
+// them in ASCII); or p[0], p[1] are the bytes of `word` (a word of two
+// characters at least, a line that may hold it); or p[0] is a CR that no line
+// feed follows (a line whose text its removal may change). A place whose
+// test would read beyond `to` is reported when its first byte alone could
+// begin one.
+const char* FindLineMark(const char* from, const char* to, char first, char second, const char* word);
+const char* FindLineMarkNarrow(const char* from, const char* to, char first, char second, const char* word);
 
 // How many bytes of [from, to) are `byte`.
 size_t Count(const char* from, const char* to, char byte);

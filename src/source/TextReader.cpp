@@ -152,8 +152,10 @@ void TTextReader::Watch(std::string_view word, TPieceSink sink) {
     WatchSink = std::move(sink);
 }
 
-void TTextReader::WatchLines(char first, TLineSink sink, TLineAccept accept) {
+void TTextReader::WatchLines(char first, char second, std::string word, TLineSink sink, TLineAccept accept) {
     LineFirst = first;
+    LineSecond = second;
+    LineWord = word.size() >= 2 ? std::move(word) : std::string(2, first);
     LineSink = std::move(sink);
     LineAccept = accept;
 }
@@ -164,57 +166,122 @@ void TTextReader::EmitWatchedLine(const char* from, const char* to) {
     LineSink(LineWatchCleaned);
 }
 
-void TTextReader::WatchLinesIn(const char* from, const char* to, bool last) {
+int TTextReader::WatchedLine(std::string_view text, bool complete) const {
+    const int unknown = complete ? 0 : -1;
+    if (text.empty()) return unknown;
+    if (text[0] != LineFirst) return 0;
+    if (text.size() < 2) return unknown;
+    if (text[1] == LineSecond) {
+        if (text.size() < 3) return unknown;
+        if (text[2] >= 'A' && text[2] <= 'z') return 1;
+    }
+    size_t i = 1;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    const std::string_view rest = text.substr(i);
+    if (rest.size() >= LineWord.size()) return rest.compare(0, LineWord.size(), LineWord) == 0 ? 1 : 0;
+    return LineWord.compare(0, rest.size(), rest) == 0 ? unknown : 0;
+}
+
+const char* TTextReader::GatherWatchedLine(const char* at, const char* to) {
+    const char* lineFeed = LineFeedFrom(at, to);
+    const char* ctrlZ = bytescan::Find(at, lineFeed, 0x1A);
+    if (ctrlZ < lineFeed || lineFeed == to) {
+        // The line ends where the file does, or goes on in the next bytes.
+        LineWatchText.assign(at, ctrlZ);
+        LineWatchInside = true;
+        return ctrlZ;
+    }
+    EmitWatchedLine(at, lineFeed);
+    return lineFeed;
+}
+
+const char* TTextReader::WatchLinesIn(const char* from, const char* to) {
     const char* p = from;
-    if (LineWatchInside) {
-        const char* lineFeed = bytescan::Find(p, to, '\n');
-        LineWatchText.append(p, lineFeed);
-        if (lineFeed == to) {
-            if (last) {
-                LineWatchInside = false;
-                EmitWatchedLine(LineWatchText.data(), LineWatchText.data() + LineWatchText.size());
+    // The line the bytes before left open goes on here: up to its line feed,
+    // or a Ctrl-Z, where the file ends.
+    if (LineWatchInside || LineWatchOpen) {
+        const char* lineFeed = LineFeedFrom(p, to);
+        const char* ctrlZ = bytescan::Find(p, lineFeed, 0x1A);
+        LineWatchText.append(p, ctrlZ);
+        if (ctrlZ < lineFeed) return ctrlZ;  // the caller finishes the line
+        if (LineWatchOpen) {
+            // Decided on its cleaned text, as far as it goes.
+            LineWatchCleaned.resize(LineWatchText.size());
+            if (!LineWatchText.empty()) {
+                LineWatchCleaned.resize(CopyWithoutCr(&LineWatchCleaned[0], LineWatchText.data(), LineWatchText.size()));
             }
-            return;
+            const int watched = WatchedLine(LineWatchCleaned, lineFeed < to);
+            if (watched != -1) LineWatchOpen = false;
+            LineWatchInside = watched == 1;
         }
+        if (lineFeed == to) return to;  // it goes on in the next bytes
+        if (LineWatchInside) EmitWatchedLine(LineWatchText.data(), LineWatchText.data() + LineWatchText.size());
         LineWatchInside = false;
-        EmitWatchedLine(LineWatchText.data(), LineWatchText.data() + LineWatchText.size());
-        p = lineFeed + 1;
-        LineWatchAtStart = true;
+        LineWatchOpen = false;
+        LineWatchText.clear();
+        p = lineFeed;  // the next line's start is looked at there
     }
+    // Every line that begins after a line feed here, found by its marks.
+    // The line the search begins in was judged above, or is one that began
+    // before these bytes and is no watched one.
+    const char* const firstLine = p;
     for (;;) {
-        if (LineWatchAtStart) {
-            // CRs vanish wherever they stand: a line that begins with CRs
-            // begins with the byte after them.
-            const char* q = p;
-            while (q < to && *q == '\r') ++q;
-            if (q == to) return;
-            LineWatchAtStart = false;
-            if (*q == LineFirst && (!LineAccept || LineAccept(q, to))) {
-                const char* lineFeed = LineFeedFrom(q, to);
-                if (lineFeed == to) {
-                    if (last) {
-                        EmitWatchedLine(q, to);
-                    } else {
-                        LineWatchText.assign(q, to);
-                        LineWatchInside = true;
-                    }
-                    return;
-                }
-                EmitWatchedLine(q, lineFeed);
-                p = lineFeed + 1;
-                LineWatchAtStart = true;
-                continue;
+        const char* mark = bytescan::FindLineMark(p, to, LineFirst, LineSecond, LineWord.c_str());
+        if (mark == to) break;
+        const char c = *mark;
+        if (c == 0x1A) {
+            to = mark;
+            break;
+        }
+        if (c == '\n') {
+            // The start of a line "; x" (reported too where fewer than three
+            // bytes follow: the last line is looked at below).
+            const char* line = mark + 1;
+            if (to - line >= 3 && (!LineAccept || LineAccept(line, to))) {
+                p = GatherWatchedLine(line, to);
+                if (LineWatchInside) return p;  // the end of these bytes, or a Ctrl-Z
+            } else {
+                p = line;
             }
+            continue;
         }
-        // The next line feed that the byte or a CR follows.
-        const char* lineFeed = bytescan::FindPair(p, to, '\n', LineFirst, '\r');
-        if (lineFeed == to) {
-            LineWatchAtStart = to > p && to[-1] == '\n';
-            return;
+        // A line that may hold the word after its first byte and blanks, or
+        // whose text a stray CR changes: judged on its cleaned text, once,
+        // unless it is the line the search began in or the last one. The
+        // search goes on at its line feed.
+        const char* line = LineStart(firstLine, mark);
+        const char* lineFeed = LineFeedFrom(mark, to);
+        const char* ctrlZ = bytescan::Find(mark, lineFeed, 0x1A);
+        if (line > firstLine && (lineFeed < to || ctrlZ < lineFeed)) {
+            LineWatchCleaned.resize(static_cast<size_t>(ctrlZ - line));
+            LineWatchCleaned.resize(CopyWithoutCr(&LineWatchCleaned[0], line, static_cast<size_t>(ctrlZ - line)));
+            if (WatchedLine(LineWatchCleaned, true) == 1) LineSink(LineWatchCleaned);
         }
-        p = lineFeed + 1;
-        LineWatchAtStart = true;
+        if (ctrlZ < lineFeed) return ctrlZ;  // the file ends in this line, judged whole
+        p = lineFeed;
     }
+    // The last line, which the next bytes may go on with (none began here
+    // when these bytes hold no line feed after the search's start).
+    const char* last = LineStart(firstLine, to);
+    if (last > firstLine) {
+        LineWatchText.assign(last, to);
+        LineWatchOpen = true;
+    }
+    return to;
+}
+
+void TTextReader::FinishWatchedLines() {
+    if (LineWatchOpen) {
+        LineWatchCleaned.resize(LineWatchText.size());
+        if (!LineWatchText.empty()) {
+            LineWatchCleaned.resize(CopyWithoutCr(&LineWatchCleaned[0], LineWatchText.data(), LineWatchText.size()));
+        }
+        LineWatchInside = WatchedLine(LineWatchCleaned, true) == 1;
+    }
+    if (LineWatchInside) EmitWatchedLine(LineWatchText.data(), LineWatchText.data() + LineWatchText.size());
+    LineWatchInside = false;
+    LineWatchOpen = false;
+    LineWatchText.clear();
 }
 
 void TTextReader::ReportIfWatched(const char* piece, size_t length) {
@@ -236,15 +303,16 @@ size_t TTextReader::Fill() {
     if (added == 0) {
         // The end of the file or a read error: either way the stream is over.
         FileDone = true;
-        if (LineSink) WatchLinesIn(fresh, fresh, true);
+        if (LineSink) FinishWatchedLines();
         return 0;
     }
-    const char* ctrlZ = bytescan::Find(fresh, fresh + added, kCtrlZ);
+    // The watch's search finds a Ctrl-Z too.
+    const char* ctrlZ = LineSink ? WatchLinesIn(fresh, fresh + added) : bytescan::Find(fresh, fresh + added, kCtrlZ);
     if (ctrlZ != fresh + added) {
         added = static_cast<size_t>(ctrlZ - fresh);
         FileDone = true;
+        if (LineSink) FinishWatchedLines();
     }
-    if (LineSink) WatchLinesIn(fresh, fresh + added, FileDone);
     End += added;
     CompleteEnd = static_cast<size_t>(LineStart(Window.data(), Window.data() + End) - Window.data());
     return added;

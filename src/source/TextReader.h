@@ -93,19 +93,22 @@ public:
     void Watch(std::string_view word, TPieceSink sink);
 
     // From now on every line of the file whose text (its CRs removed)
-    // begins with `first` is handed to `sink`, whole and without its line
-    // feed, once, in file order, whichever read delivers or passes over it:
-    // the lines are found in the file's bytes as they come in. (The C
-    // compiler copies the C source into its output as lines that begin
-    // with ';'.)
-    // `accept`, where given, judges a line's raw bytes where they stand (at
-    // its `first`, up to `to`, the end of the bytes at hand, which may end
-    // inside the line) before the line is gathered: false passes it over.
+    // begins with `first` and either `second` and a byte from 'A' to 'z'
+    // ("; name": a letter, '_' or one of the few signs between them), or
+    // blanks or tabs and then `word` (";  #define"), is handed to `sink`,
+    // whole and without its line feed, once, in file order, whichever read
+    // delivers or passes over it: the lines are found in the file's bytes as
+    // they come in, by one vector search that also finds a Ctrl-Z. (The C
+    // compiler copies the C source into its output as lines that begin with
+    // "; "; a C definition begins with a name.) `accept`, where given,
+    // judges such a line's raw bytes where they stand (from its `first` up
+    // to `to`, the end of the bytes at hand, which may end inside the line)
+    // before it is gathered: false passes it over.
     // It must say true of every line it cannot judge (a CR among the bytes
     // it looks at, the bytes ending too soon).
     using TLineSink = std::function<void(std::string_view line)>;
     using TLineAccept = bool (*)(const char* at, const char* to);
-    void WatchLines(char first, TLineSink sink, TLineAccept accept = nullptr);
+    void WatchLines(char first, char second, std::string word, TLineSink sink, TLineAccept accept = nullptr);
 
     // Reads the rest of the file in pieces of `count` for the watches alone.
     void ReadToEnd(int count);
@@ -145,9 +148,20 @@ private:
     void Clean(const char* from, const char* to);
     void ReportIfWatched(const char* piece, size_t length);
     // Hands the watched lines among the bytes [from, to), which came from
-    // the file just now, to the line sink; `last`: the file ends with them.
-    void WatchLinesIn(const char* from, const char* to, bool last);
+    // the file just now, to the line sink, up to a Ctrl-Z; gives where that
+    // stands, or `to`.
+    const char* WatchLinesIn(const char* from, const char* to);
+    // The file ends: the line the last bytes left open is complete.
+    void FinishWatchedLines();
+    // Whether a line whose cleaned text begins with `text` is watched:
+    // 1 yes, 0 no, -1 not known before more of it comes (`complete`: it is
+    // the whole line).
+    int WatchedLine(std::string_view text, bool complete) const;
     void EmitWatchedLine(const char* from, const char* to);
+    // Gathers the watched line that begins at `at`: hands it over when its
+    // line feed lies before `to` and gives where that stands, else keeps it
+    // for the next bytes and gives `to`.
+    const char* GatherWatchedLine(const char* at, const char* to);
 
     std::FILE* Stream;
     std::vector<char, TUnclearedAllocator<char>> Window;
@@ -160,11 +174,17 @@ private:
     std::string WatchWord;
     TPieceSink WatchSink;
     char LineFirst = 0;
+    char LineSecond = 0;
+    std::string LineWord;
     TLineSink LineSink;
     TLineAccept LineAccept = nullptr;
-    bool LineWatchAtStart = true;  // the next byte from the file begins a line
-    bool LineWatchInside = false;  // a watched line goes on in the next bytes
-    std::string LineWatchText;     // its raw bytes so far
+    // The line that the bytes so far left open: a watched one being
+    // gathered (Inside), or one whose start does not tell yet (Open); its
+    // raw bytes so far in LineWatchText. At the start of the file the first
+    // line is open.
+    bool LineWatchInside = false;
+    bool LineWatchOpen = true;
+    std::string LineWatchText;
     std::string LineWatchCleaned;  // the line handed to the sink
     std::string Cleaned;       // scratch for one cleaned line
     TWordScan Scan;            // the search of the last ReadPieceHolding

@@ -80,14 +80,17 @@ inline const char* TWordScan::FirstMatch(const char* block, uint64_t candidates,
 #if defined(__SSE2__)
 
 // A block of positions at a time: a position is a candidate when its byte is
-// a word's first character and the byte at the word's last offset is its
-// last character (or the byte is a CR and the next is no line feed); only the
-// candidates are compared whole. The number of words is a constant of each
-// instance, so that the loop over them unrolls and its vectors stay in
-// registers. With a shape (Shaped), its word comes first in the vectors, and
-// its candidates that have the shape's bytes after them are dropped before
-// any is compared: in the compiler's output nearly every line that opens a
-// segment is one, and a candidate costs a mispredicted branch.
+// a word's first character and the next byte the word's second (or the byte
+// is a CR and the next is no line feed); only the candidates are compared
+// whole. Both tests read the block and the block one byte on, which every
+// word shares, so that a block costs two loads and a few compares whatever
+// the words. The number of words is a constant of each instance, so that the
+// loop over them unrolls and its vectors stay in registers. With a shape
+// (Shaped), its word comes first, and in a step that holds candidates of it
+// those that have the shape's bytes after them are dropped before any is
+// compared: in the compiler's output nearly every line that opens a segment
+// is one, and a candidate costs a mispredicted branch. Steps without any
+// candidate, nearly all, never look at the shape.
 //
 // SSE2 (16 bytes) is there on every x86-64 and is required of the 32-bit
 // build; AVX2 (32 bytes) is used where the processor has it. (AVX-512 was
@@ -96,16 +99,16 @@ inline const char* TWordScan::FirstMatch(const char* block, uint64_t candidates,
 
 namespace {
 
-// What the vector searches load: each word's first and last characters and
-// the offset of the last, the shape's four bytes and their offsets, and how
-// far beyond a position the loads read.
+// What the vector searches compare: each word's first and second characters
+// (a word of one character matches any second byte), the shape's four bytes
+// and their offsets, and how far beyond a position the loads read.
 struct TPlan {
     char First[TWordScan::MaxWords] = {};
-    char Last[TWordScan::MaxWords] = {};
-    size_t LastAt[TWordScan::MaxWords] = {};
+    char Second[TWordScan::MaxWords] = {};
+    bool HasSecond[TWordScan::MaxWords] = {};
     char Shape[4] = {};
     size_t ShapeAt[4] = {};
-    size_t Reach = 1;  // the CR test reads the next byte
+    size_t Reach = 1;  // the CR test and the second characters read the next byte
 };
 
 // The plan of a search with `Count` words, its shape's word first when it is
@@ -117,9 +120,8 @@ TPlan PlanOf(const std::string* text, size_t shapeWord, const char* shapeBytes, 
     for (size_t w = 0; w < Count; ++w) {
         const size_t i = Shaped && w == shapeWord ? 0 : slot++;
         plan.First[i] = text[w].front();
-        plan.Last[i] = text[w].back();
-        plan.LastAt[i] = text[w].size() - 1;
-        if (plan.LastAt[i] > plan.Reach) plan.Reach = plan.LastAt[i];
+        plan.HasSecond[i] = text[w].size() > 1;
+        plan.Second[i] = plan.HasSecond[i] ? text[w][1] : 0;
     }
     if (Shaped) {
         for (size_t j = 0; j < 4; ++j) {
@@ -139,10 +141,12 @@ template <size_t Count, bool Shaped>
 const char* TWordScan::FindSse2(const char* from, const char* to) const {
     const TPlan plan = PlanOf<Count, Shaped>(Text, ShapeWord, ShapeBytes, ShapeAt);
     __m128i first[Count ? Count : 1];
-    __m128i last[Count ? Count : 1];
+    __m128i second[Count ? Count : 1];
+    __m128i anySecond[Count ? Count : 1];  // all ones for a word of one character
     for (size_t i = 0; i < Count; ++i) {
         first[i] = _mm_set1_epi8(plan.First[i]);
-        last[i] = _mm_set1_epi8(plan.Last[i]);
+        second[i] = _mm_set1_epi8(plan.Second[i]);
+        anySecond[i] = _mm_set1_epi8(plan.HasSecond[i] ? 0 : -1);
     }
     __m128i shape[4];
     for (size_t j = 0; j < 4; ++j) shape[j] = _mm_set1_epi8(plan.Shape[j]);
@@ -151,18 +155,29 @@ const char* TWordScan::FindSse2(const char* from, const char* to) const {
     const char* p = from;
     while (to - p >= static_cast<ptrdiff_t>(16 + plan.Reach)) {
         const __m128i block = Load128(p);
-        __m128i any = _mm_andnot_si128(_mm_cmpeq_epi8(Load128(p + 1), lineFeed), _mm_cmpeq_epi8(block, cr));
+        const __m128i next = Load128(p + 1);
+        __m128i rest = _mm_andnot_si128(_mm_cmpeq_epi8(next, lineFeed), _mm_cmpeq_epi8(block, cr));
+        __m128i shaped = _mm_setzero_si128();
         for (size_t i = 0; i < Count; ++i) {
-            __m128i word = _mm_and_si128(_mm_cmpeq_epi8(block, first[i]), _mm_cmpeq_epi8(Load128(p + plan.LastAt[i]), last[i]));
+            const __m128i word =
+                _mm_and_si128(_mm_cmpeq_epi8(block, first[i]), _mm_or_si128(_mm_cmpeq_epi8(next, second[i]), anySecond[i]));
             if (Shaped && i == 0) {
+                shaped = word;
+            } else {
+                rest = _mm_or_si128(rest, word);
+            }
+        }
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(rest, shaped)));
+        if (bits != 0) {
+            if (Shaped && _mm_movemask_epi8(shaped) != 0) {
                 auto is = [&](size_t j) { return _mm_cmpeq_epi8(Load128(p + plan.ShapeAt[j]), shape[j]); };
                 const __m128i then = _mm_and_si128(is(0), is(1));
                 const __m128i notThen = _mm_and_si128(is(2), is(3));
-                word = _mm_andnot_si128(_mm_andnot_si128(notThen, then), word);
+                shaped = _mm_andnot_si128(_mm_andnot_si128(notThen, then), shaped);
+                bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(rest, shaped)));
             }
-            any = _mm_or_si128(any, word);
+            if (const char* found = FirstMatch(p, bits, to)) return found;
         }
-        if (const char* found = FirstMatch(p, static_cast<unsigned>(_mm_movemask_epi8(any)), to)) return found;
         p += 16;
     }
     return FindPlainly(p, to);
@@ -181,45 +196,66 @@ template <size_t Count, bool Shaped>
 __attribute__((target("avx2"))) const char* TWordScan::FindAvx2(const char* from, const char* to) const {
     const TPlan plan = PlanOf<Count, Shaped>(Text, ShapeWord, ShapeBytes, ShapeAt);
     __m256i first[Count ? Count : 1];
-    __m256i last[Count ? Count : 1];
+    __m256i second[Count ? Count : 1];
+    __m256i anySecond[Count ? Count : 1];  // all ones for a word of one character
     for (size_t i = 0; i < Count; ++i) {
         first[i] = _mm256_set1_epi8(plan.First[i]);
-        last[i] = _mm256_set1_epi8(plan.Last[i]);
+        second[i] = _mm256_set1_epi8(plan.Second[i]);
+        anySecond[i] = _mm256_set1_epi8(plan.HasSecond[i] ? 0 : -1);
     }
     __m256i shape[4];
     for (size_t j = 0; j < 4; ++j) shape[j] = _mm256_set1_epi8(plan.Shape[j]);
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i lineFeed = _mm256_set1_epi8('\n');
-    auto candidates = [&](const char* at) __attribute__((target("avx2"))) {
+    // The candidates of the block at `at`: those of the shaped word in
+    // `shaped`, the others (and stray CRs) in `rest`.
+    auto candidates = [&](const char* at, unsigned& shaped) __attribute__((target("avx2"))) {
         const __m256i block = Load256(at);
-        __m256i any = _mm256_andnot_si256(_mm256_cmpeq_epi8(Load256(at + 1), lineFeed), _mm256_cmpeq_epi8(block, cr));
+        const __m256i next = Load256(at + 1);
+        __m256i rest = _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lineFeed), _mm256_cmpeq_epi8(block, cr));
+        __m256i word0 = _mm256_setzero_si256();
         for (size_t i = 0; i < Count; ++i) {
-            __m256i word =
-                _mm256_and_si256(_mm256_cmpeq_epi8(block, first[i]), _mm256_cmpeq_epi8(Load256(at + plan.LastAt[i]), last[i]));
+            const __m256i word = _mm256_and_si256(_mm256_cmpeq_epi8(block, first[i]),
+                                                  _mm256_or_si256(_mm256_cmpeq_epi8(next, second[i]), anySecond[i]));
             if (Shaped && i == 0) {
-                auto is = [&](size_t j) __attribute__((target("avx2"))) {
-                    return _mm256_cmpeq_epi8(Load256(at + plan.ShapeAt[j]), shape[j]);
-                };
-                const __m256i then = _mm256_and_si256(is(0), is(1));
-                const __m256i notThen = _mm256_and_si256(is(2), is(3));
-                word = _mm256_andnot_si256(_mm256_andnot_si256(notThen, then), word);
+                word0 = word;
+            } else {
+                rest = _mm256_or_si256(rest, word);
             }
-            any = _mm256_or_si256(any, word);
         }
-        return static_cast<unsigned>(_mm256_movemask_epi8(any));
+        shaped = static_cast<unsigned>(_mm256_movemask_epi8(word0));
+        return static_cast<unsigned>(_mm256_movemask_epi8(rest));
+    };
+    // The shaped word's candidates at `at` less those of the shape.
+    auto unshaped = [&](const char* at, unsigned shaped) __attribute__((target("avx2"))) {
+        if (!Shaped || shaped == 0) return shaped;
+        auto is = [&](size_t j) __attribute__((target("avx2"))) {
+            return _mm256_cmpeq_epi8(Load256(at + plan.ShapeAt[j]), shape[j]);
+        };
+        const __m256i then = _mm256_and_si256(is(0), is(1));
+        const __m256i notThen = _mm256_and_si256(is(2), is(3));
+        return shaped & ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(notThen, then)));
     };
     const char* p = from;
     // Two blocks a step: most steps find nothing in either.
     while (to - p >= static_cast<ptrdiff_t>(64 + plan.Reach)) {
-        const unsigned low = candidates(p);
-        const unsigned high = candidates(p + 32);
-        if ((low | high) != 0) {
-            if (const char* found = FirstMatch(p, low | static_cast<uint64_t>(high) << 32, to)) return found;
+        unsigned lowShaped = 0;
+        unsigned highShaped = 0;
+        const unsigned low = candidates(p, lowShaped);
+        const unsigned high = candidates(p + 32, highShaped);
+        if ((low | high | lowShaped | highShaped) != 0) {
+            const uint64_t bits = (low | unshaped(p, lowShaped)) |
+                                  static_cast<uint64_t>(high | unshaped(p + 32, highShaped)) << 32;
+            if (const char* found = FirstMatch(p, bits, to)) return found;
         }
         p += 64;
     }
     while (to - p >= static_cast<ptrdiff_t>(32 + plan.Reach)) {
-        if (const char* found = FirstMatch(p, candidates(p), to)) return found;
+        unsigned shaped = 0;
+        const unsigned rest = candidates(p, shaped);
+        if ((rest | shaped) != 0) {
+            if (const char* found = FirstMatch(p, rest | unshaped(p, shaped), to)) return found;
+        }
         p += 32;
     }
     return FindSse2<Count, Shaped>(p, to);

@@ -88,7 +88,8 @@ namespace {
 // every comment line of a random mixture, CRs anywhere, is judged on its
 // raw bytes (at every cut of what is at hand) and kept the same way.
 TEST(CDefinitionsTest, TheRawJudgementNeverDropsALineThatIsKept) {
-    const char* const parts[] = {";", " ", "\t", "\r", "#define", "#", "x", "_", "9", "=", "[", "*", "N 3", "//"};
+    const char* const parts[] = {";", " ", "\t", "\r", "#define", "#", "x", "_", "9", "=", "[", "*", "N 3", "//",
+                                 "#def", "#dex", "(", "E"};
     uint32_t seed = 5;
     auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
     for (int round = 0; round < 20000; ++round) {
@@ -100,10 +101,26 @@ TEST(CDefinitionsTest, TheRawJudgementNeverDropsALineThatIsKept) {
         }
         const bool kept = TCDefinitions::Keeps(cleaned);
         if (!kept) continue;
+        // The bytes at hand may go on past the line's end: the next line
+        // holds what a definition needs, but is not this line.
+        raw += next() % 2 ? "\n; x = 1;" : "\r\n";
         for (size_t cut = 1; cut <= raw.size(); ++cut) {
             EXPECT_TRUE(TCDefinitions::MayBeKept(raw.data(), raw.data() + cut))
                 << testing::PrintToString(raw) << " cut at " << cut;
         }
+    }
+}
+
+TEST(CDefinitionsTest, TheRawJudgementPassesOverTheCommonCommentLines) {
+    // The lines of a function, its head and its end; a #include; each with
+    // the next line at hand, which may hold a definition.
+    for (const std::string line : {"; void main(void)\n", "; END OF main\n", ";     x = 1;\n", "; {\n", "; }\n",
+                                   "; #include \"x.h\"\n", "; 12 t = 0;\n", ";  #defin\n", "; SOURCE LINE # 3\r\n"}) {
+        const std::string raw = line + "; char t[2] = {1, 2};\n";
+        EXPECT_FALSE(TCDefinitions::MayBeKept(raw.data(), raw.data() + raw.size())) << testing::PrintToString(line);
+    }
+    for (const std::string line : {"; bit b;\n", "; char t[2] =\n", ";\t#define N 2\n", "; x\r= 1;\n", "; void f(voi"}) {
+        EXPECT_TRUE(TCDefinitions::MayBeKept(line.data(), line.data() + line.size())) << testing::PrintToString(line);
     }
 }
 

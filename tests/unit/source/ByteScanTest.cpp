@@ -58,32 +58,39 @@ TEST(ByteScanTest, FindAgreesWithAPlainLoop) {
     }
 }
 
-TEST(ByteScanTest, FindPairAgreesWithAPlainLoop) {
-    // Line feeds, some followed by the byte or a CR; a pair split across the
-    // end of the range is no pair.
-    std::mt19937 random(2014);
-    testsupport::TGuardedBytes guarded(300);
+TEST(ByteScanTest, FindLineMarkAgreesWithAPlainLoop) {
+    // The marks of a watch of "; x" lines and of lines holding "#define":
+    // line feeds with and without "; " and a byte from 'A' to 'z' after them
+    // (and the bytes just outside: '@', '{', a digit, a blank, a control
+    // byte, one with the high bit set), "#d", stray CRs and
+    // CR LF, a Ctrl-Z; places near the end report what their first byte
+    // could begin.
+    auto plain = [](const char* p, const char* to) {
+        const ptrdiff_t left = to - p;
+        if (*p == 0x1A) return true;
+        if (*p == '\r') return left < 2 || p[1] != '\n';
+        if (*p == '\n') return left < 4 || (p[1] == ';' && p[2] == ' ' && p[3] >= 'A' && p[3] <= 'z');
+        if (*p == '#') return left < 2 || p[1] == 'd';
+        return false;
+    };
+    const char* const parts[] = {"\n; x", "\n; A", "\n; z", "\n; @", "\n; {", "\n; 7", "\n; ", "\n;  ", "\n; \t", "\n;\x01", "\n; \xE9", "\n", ";", " ", "#d", "#",
+                                 "d", "\r\n", "\r", "\x1A", "x", "\n; #define", "\n;  #"};
+    std::mt19937 random(2015);
+    testsupport::TGuardedBytes guarded(400);
     for (int round = 0; round < 60; ++round) {
-        std::string text(1 + random() % 300, 'x');
-        for (int hit = random() % 8; hit > 0; --hit) {
-            const size_t at = random() % text.size();
-            text[at] = '\n';
-            if (at + 1 < text.size() && random() % 2) text[at + 1] = random() % 2 ? ';' : '\r';
-        }
+        std::string text;
+        while (text.size() < 1 + random() % 300) text += parts[random() % (sizeof parts / sizeof parts[0])];
         for (size_t from = 0; from <= text.size(); ++from) {
             for (size_t to = from; to <= text.size(); to += 1 + random() % 3) {
                 const char* begin = guarded.Place(text.data(), to);
-                size_t plain = from;
-                while (plain + 1 < to && !(text[plain] == '\n' && (text[plain + 1] == ';' || text[plain + 1] == '\r'))) {
-                    ++plain;
-                }
-                if (plain + 1 >= to) plain = to;
-                ASSERT_EQ(bytescan::FindPair(begin + from, begin + to, '\n', ';', '\r') - begin,
-                          static_cast<ptrdiff_t>(plain))
-                    << "[" << from << ", " << to << ")";
-                ASSERT_EQ(bytescan::FindPairNarrow(begin + from, begin + to, '\n', ';', '\r') - begin,
-                          static_cast<ptrdiff_t>(plain))
-                    << "[" << from << ", " << to << ")";
+                size_t expected = from;
+                while (expected < to && !plain(begin + expected, begin + to)) ++expected;
+                ASSERT_EQ(bytescan::FindLineMark(begin + from, begin + to, ';', ' ', "#define") - begin,
+                          static_cast<ptrdiff_t>(expected))
+                    << testing::PrintToString(text) << " [" << from << ", " << to << ")";
+                ASSERT_EQ(bytescan::FindLineMarkNarrow(begin + from, begin + to, ';', ' ', "#define") - begin,
+                          static_cast<ptrdiff_t>(expected))
+                    << testing::PrintToString(text) << " [" << from << ", " << to << ")";
             }
         }
     }

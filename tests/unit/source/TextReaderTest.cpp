@@ -137,10 +137,18 @@ namespace {
 // than a small window, NUL, Ctrl-Z, line feeds and lines longer than a piece.
 std::string RandomSource(std::mt19937& random) {
     static const char* const parts[] = {"END", "EN", "ND", "RSEG", "RS", "EG", "extern ", "extern", "xtern ",
-                                        "\n; char x[2];", "\n\r;", "\n;\r\n", ";\n;",
+                                        "\n; char x[2];", "\n\r;", "\n;\r\n", ";\n;", "\n;  #define N 5",
+                                        "\n;\t#defi", "ne", "#define", "\n; #", "\n;  ", "\n; \t", "\n;\r #define",
                                         "RS\rEG", "E\rND", "ext\rern ", "\rRSEG", "END\r", " ", "\t", "\n", "\r",
                                         "\r\n", "\r\r\n", "x", "abc", ";", "'", ",", "?C_INITSEG",
-                                        "\tRSEG\t?PR?f?A\n", "\tRSEG\t?PR?g?A\r\n", "\tRSEG ?C_INITSEG\n"};
+                                        "\tRSEG\t?PR?f?A\n", "\tRSEG\t?PR?g?A\r\n", "\tRSEG ?C_INITSEG\n",
+                                        // What the compiler writes: labels, segments opened with two
+                                        // blanks, C lines at file scope and indented, instructions.
+                                        "\n?C0001:", "\n?C_STARTUP:", "\n\tRSEG  ?PR?main?MAIN\n",
+                                        "\n?C_INITSEG\tSEGMENT CODE\n", "\n; SOURCE LINE # 12", "\n;     x = 1;",
+                                        "\n; unsigned char xdata t[2] = {1, 2};", "\n; END OF main", "\n; _x;",
+                                        "\n; @x", "\n; {", "\n; 7", "\n; RSEG ?C_INITSEG", "\n\tMOV  \tA,R7",
+                                        "\n\tPUBLIC\tg_x", "\n\tDS   \t2", "\n\tEND\n"};
     std::string source;
     const int count = static_cast<int>(random() % 400);
     for (int i = 0; i < count; ++i) {
@@ -162,8 +170,10 @@ const size_t kWindows[] = {16, 17, 23, 31, 32, 33, 64, 100, 511, 512, 513, 700, 
 bool HoldsBeforeNul(const char* piece, const char* word) { return std::strstr(piece, word) != nullptr; }
 
 // The lines of the text that `source` reads as (CRs removed, up to a
-// Ctrl-Z) that begin with `first`, without their line feeds.
-std::vector<std::string> LinesBeginningWith(char first, const std::string& source) {
+// Ctrl-Z) that a watch of "; x" and ";  #define" lines takes: ';', then a
+// blank and a byte from 'A' to 'z', or blanks or tabs and "#define"; without
+// their line feeds.
+std::vector<std::string> WatchedLines(const std::string& source) {
     std::string text;
     for (const char c : source) {
         if (c == '\x1A') break;
@@ -173,7 +183,14 @@ std::vector<std::string> LinesBeginningWith(char first, const std::string& sourc
     size_t from = 0;
     while (from < text.size()) {
         const size_t lineFeed = std::min(text.find('\n', from), text.size());
-        if (text[from] == first) lines.push_back(text.substr(from, lineFeed - from));
+        const std::string line = text.substr(from, lineFeed - from);
+        size_t blanks = 1;
+        while (blanks < line.size() && (line[blanks] == ' ' || line[blanks] == '\t')) ++blanks;
+        if (!line.empty() && line[0] == ';' &&
+            ((line.size() >= 3 && line[1] == ' ' && line[2] >= 'A' && line[2] <= 'z') ||
+             line.compare(blanks, 7, "#define") == 0)) {
+            lines.push_back(line);
+        }
         from = lineFeed + 1;
     }
     return lines;
@@ -200,7 +217,7 @@ TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
             std::vector<std::string> slowWatched;
             fast->Watch("extern ", [&](const char* piece) { fastWatched.emplace_back(piece); });
             std::vector<std::string> fastLines;
-            fast->WatchLines(';', [&](std::string_view line) { fastLines.emplace_back(line); });
+            fast->WatchLines(';', ' ', "#define", [&](std::string_view line) { fastLines.emplace_back(line); });
             // (The two may place a piece before or after a CR it begins with.)
             auto lineAt = [&](long long offset) {
                 return std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(offset), '\n') + 1;
@@ -257,7 +274,7 @@ TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
             while (slowRead(slowBuffer) > 0) {
             }
             ASSERT_EQ(fastWatched, slowWatched) << where;
-            ASSERT_EQ(fastLines, LinesBeginningWith(';', source)) << where;
+            ASSERT_EQ(fastLines, WatchedLines(source)) << where;
           }
         }
     }
@@ -276,21 +293,25 @@ TEST(ReadPieceHoldingTest, NeedlesTheSearchCannotTakeAreFoundPieceByPiece) {
     EXPECT_STREQ(buffer, "b c\n");
 }
 
-TEST(WatchTest, EveryLineThatBeginsWithTheByteWhateverTheWindow) {
-    // Lines longer than the window, CRs before the byte and inside the line,
+TEST(WatchTest, EveryWatchedLineWhateverTheWindow) {
+    // Lines longer than the window, CRs before the ';' and inside the line,
     // the first and the last line (without a line feed), a Ctrl-Z inside a
-    // watched line; lines that hold the byte elsewhere are not watched.
-    const std::string source = "; first\r\n\t; indented\nMOV A,R7 ; after code\n;" + std::string(300, 'L') +
-                               "\r\n\r\r; after CRs\r\n;\n\r\n; in\rside\n;last\x1A; gone\n";
+    // watched line, #define after blanks; lines that hold "; " elsewhere, or
+    // begin with ';' and blanks and no #define, are not watched.
+    const std::string source =
+        "; first\r\n\t; indented\nMOV A,R7 ; after code\n; " + std::string(300, 'L') +
+        "\r\n\r\r; after CRs\r\n;\n\r\n; in\rside\n;  #define N 5\n;\t\t#define\tM 6\n;   x\n; \r#define Q 1\n"
+        ";  # define R 2\n;#definex\n; x#define\n;last\x1A; gone\n";
     TTempDir dir;
     testsupport::WriteFile(dir / "src", source);
-    const std::vector<std::string> expected = {"; first", ";" + std::string(300, 'L'), "; after CRs", ";",
-                                               "; inside", ";last"};
-    EXPECT_EQ(LinesBeginningWith(';', source), expected);
+    const std::vector<std::string> expected = {"; first", "; " + std::string(300, 'L'), "; after CRs", "; inside",
+                                               ";  #define N 5", ";\t\t#define\tM 6", "; #define Q 1", ";#definex",
+                                               "; x#define"};
+    EXPECT_EQ(WatchedLines(source), expected);
     for (size_t window : kWindows) {
         auto reader = TTextReader::Open(dir / "src", window);
         std::vector<std::string> lines;
-        reader->WatchLines(';', [&](std::string_view line) { lines.emplace_back(line); });
+        reader->WatchLines(';', ' ', "#define", [&](std::string_view line) { lines.emplace_back(line); });
         reader->ReadToEnd(512);
         EXPECT_EQ(lines, expected) << window;
     }
