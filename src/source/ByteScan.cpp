@@ -1,5 +1,7 @@
 #include "source/ByteScan.h"
 
+#include "source/Vectors.h"
+
 #include <algorithm>
 
 #if defined(__SSE2__)
@@ -63,17 +65,12 @@ __attribute__((target("avx2"))) const char* FindLineMarkAvx2(const char* from, c
     return FindLineMarkNarrow(p, to, first, second, word);
 }
 
-bool HasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
 }  // namespace
 #endif
 
 const char* Find(const char* from, const char* to, char byte) {
 #ifdef DECODESRC_AVX2
-    static const bool avx2 = HasAvx2();
-    if (avx2) return FindAvx2(from, to, byte);
+    if (vectors::UseAvx2()) return FindAvx2(from, to, byte);
 #endif
     return FindNarrow(from, to, byte);
 }
@@ -105,8 +102,7 @@ const char* FindNarrow(const char* from, const char* to, char byte) {
 
 const char* FindLineMark(const char* from, const char* to, char first, char second, const char* word) {
 #ifdef DECODESRC_AVX2
-    static const bool avx2 = HasAvx2();
-    if (avx2) return FindLineMarkAvx2(from, to, first, second, word);
+    if (vectors::UseAvx2()) return FindLineMarkAvx2(from, to, first, second, word);
 #endif
     return FindLineMarkNarrow(from, to, first, second, word);
 }

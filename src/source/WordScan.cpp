@@ -1,5 +1,7 @@
 #include "source/WordScan.h"
 
+#include "source/Vectors.h"
+
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -275,10 +277,7 @@ const char* TWordScan::FindWith(const char* from, const char* to, TVectors vecto
 
 TWordScan::TVectors TWordScan::Widest() {
 #ifdef DECODESRC_AVX
-    // A scanner may be built before the runtime has looked at the processor
-    // (the runtime's answer counts the system's support of the registers).
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? TVectors::Avx2 : TVectors::Sse2;
+    return vectors::UseAvx2() ? TVectors::Avx2 : TVectors::Sse2;
 #else
     return TVectors::Sse2;
 #endif

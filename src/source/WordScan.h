@@ -63,6 +63,8 @@ public:
     const char* FindPlainly(const char* from, const char* to) const;
 
     // The vector instructions a search may use; each is tested on its own.
+    // Widest: those that Find uses (source/Vectors.h: the widest the
+    // processor has, or SSE2 where DECODESRC_SIMD=sse2 says so).
     enum class TVectors { None, Sse2, Avx2 };
     static TVectors Widest();
     // Find with those vectors (or narrower ones where the processor or the
