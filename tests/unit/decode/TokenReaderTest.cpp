@@ -350,7 +350,15 @@ TEST(FindInitSegTest, AgreesWithReadingEveryTokenOnRandomSources) {
                                         "\x1A", "RS\rEG", "\r", "\tRSEG\t?PR?f?APP\r\n", "\tRSEG\t?PR?g?APP\n",
                                         "extern ", "\tRSEG\t?C_INITSEG\n", "RSEG  ?PR?x", "RSEG\t\t?C_", "?C_", "?",
                                         "RSEG ?", "?CO?t", "RSEG \t?PR?y END", "\tRSEG\t?PR?z?APP\r\n", "RSEG;?x",
-                                        "RSEG,?x", "\tRSEG\t?C\r_INITSEG\n", "RSEG\t?C", "RSEG\t?", "RSEG\t?\r\n"};
+                                        "RSEG,?x", "\tRSEG\t?C\r_INITSEG\n", "RSEG\t?C", "RSEG\t?", "RSEG\t?\r\n",
+                                        // The compiler's own lines: labels (of its own, "?C_" too),
+                                        // segments opened with two blanks, the init segment declared,
+                                        // comments that name it, C lines, instructions.
+                                        "\n?C0001:", "\n?C_STARTUP:", "\n?C_INITSEG:", "\tRSEG  ?PR?main?MAIN\n",
+                                        "?C_INITSEG\tSEGMENT CODE\n", "?C_INITSEG SEGMENT CODE\r\n",
+                                        "; RSEG ?C_INITSEG\n", ";\tRSEG  ?C_INITSEG END\n", "; END OF main\n",
+                                        "\n; SOURCE LINE # 12\n", "\n; char xdata t[2] = {1, 2};\n",
+                                        "\tMOV  \tA,R7\n", "\tPUBLIC\tmain\n", "\tEND\n"};
     for (int round = 0; round < 400; ++round) {
         std::string source;
         const int count = static_cast<int>(random() % 200);
@@ -366,6 +374,38 @@ TEST(FindInitSegTest, AgreesWithReadingEveryTokenOnRandomSources) {
         const size_t window = kSearchWindows[round % (sizeof kSearchWindows / sizeof kSearchWindows[0])];
         ASSERT_EQ(SearchOutcome(dir / "src", window, false), expected)
             << "round " << round << " window " << window << " in " << testing::PrintToString(source);
+    }
+}
+
+TEST(FindInitSegTest, AgreesWithReadingEveryTokenOnPeriodicText) {
+    // Lines that repeat in 128 bytes (ten instructions of 12 bytes and one of
+    // 8), so that every block of the search meets the same bytes at the same
+    // place; here and there a line of the compiler's between them, the
+    // segment at the end or not at all.
+    const std::string period = [] {
+        std::string lines;
+        for (int i = 0; i < 10; ++i) lines += "\tMOV   A,R7\n";
+        return lines + "\tNOP   \n";
+    }();
+    ASSERT_EQ(period.size(), 128u);
+    static const char* const between[] = {"\tRSEG  ?PR?main?MAIN\n", "; RSEG ?C_INITSEG\n", "?C0001:\n",
+                                          "?C_INITSEG\tSEGMENT CODE\n", "; END OF main\n", "\tRSEG\t?C_INITSEG\n",
+                                          "x\r\n", "\tEND\n"};
+    std::mt19937 random(17);
+    for (int round = 0; round < 40; ++round) {
+        std::string source;
+        const int periods = 4 + static_cast<int>(random() % 200);
+        for (int i = 0; i < periods; ++i) {
+            source += period;
+            if (random() % 16 == 0) source += between[random() % (sizeof between / sizeof between[0])];
+        }
+        if (round % 2 == 0) source += "\tRSEG\t?C_INITSEG\n\tDB\t041H\n\tDW\tg_x\n\tDB\t001H\n\tEND\n";
+        TTempDir dir;
+        testsupport::WriteFile(dir / "src", source);
+        const std::string expected = SearchOutcome(dir / "src", TTextReader::DefaultWindow, true);
+        for (size_t window : kSearchWindows) {
+            ASSERT_EQ(SearchOutcome(dir / "src", window, false), expected) << "round " << round << " window " << window;
+        }
     }
 }
 
