@@ -2,12 +2,37 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
+// The first '=', ';' or line feed in [p, to), or `to`. Most lines are
+// short: sixteen bytes are looked at in one step.
+const char* FirstOf(const char* p, const char* to) {
+#if defined(__SSE2__)
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i semicolon = _mm_set1_epi8(';');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    for (; to - p >= 16; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, equals), _mm_cmpeq_epi8(block, semicolon)),
+                                          _mm_cmpeq_epi8(block, lineFeed));
+        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (bits != 0) return p + __builtin_ctz(bits);
+    }
+#endif
+    for (; p < to; ++p) {
+        if (*p == '=' || *p == ';' || *p == '\n') return p;
+    }
+    return to;
+}
+
 bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsIdentifier(std::string_view text) {
     if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return false;
@@ -277,11 +302,8 @@ bool TCDefinitions::MayBeKept(const char* at, const char* to) {
     if (to - at < 3 || at[1] == '\r') return true;
     if (at[1] == ' ' && at[2] == '\r') return true;
     if (at[1] == ' ' && IsNameStart(at[2])) {
-        for (const char* p = at + 3; p < to; ++p) {
-            if (*p == '=' || *p == ';') return true;
-            if (*p == '\n') return false;
-        }
-        return true;
+        const char* p = FirstOf(at + 3, to);
+        return p == to || *p != '\n';
     }
     const char* p = at + 1;
     while (p < to && IsBlank(*p)) ++p;

@@ -160,7 +160,9 @@ bool NamesAnotherSegment(const char* at, const char* to) {
     return name[0] == '?' && !(name[1] == 'C' && name[2] == '_');
 }
 
-TWordScan::TPassOver OtherSegments() { return {NamesAnotherSegment, {"RSEG", "\t?", "C_"}}; }
+TWordScan::TPassOver OtherSegments() {
+    return {NamesAnotherSegment, {"RSEG", "\t?", "C_"}, {"RSEG", "  ?", "C_"}};
+}
 
 bool TDecodeSrc::SkipTo(std::string_view target, TTokenStream& stream, bool (*passOver)(const char* piece, bool oneNeedle),
                         const TWordScan::TPassOver& passOccurrence) {

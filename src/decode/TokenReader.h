@@ -52,8 +52,9 @@ bool PassesOverOtherSegments(const char* piece, bool oneNeedle);
 // it takes nothing. So the search for the init segment passes over it,
 // without stopping at its line.
 bool NamesAnotherSegment(const char* at, const char* to);
-// NamesAnotherSegment, with the shape the compiler gives nearly every such
-// line ("RSEG", a tab, a '?' not followed by "C_") for the vector search.
+// NamesAnotherSegment, with the shapes of nearly every such line for the
+// vector search: "RSEG", two blanks (as the compiler writes it) or a tab,
+// then a '?' not followed by "C_".
 TWordScan::TPassOver OtherSegments();
 
 // The reading state of one decoding: the source, its current line and the

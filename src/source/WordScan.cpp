@@ -2,6 +2,7 @@
 
 #include "source/Vectors.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -29,20 +30,29 @@ bool TWordScan::SearchesFor(const std::string_view* words, size_t count) const {
 bool TWordScan::PassOver(const TPassOver& passOver) {
     Skip = passOver.Skip;
     ShapeWord = MaxWords;
-    const TShape& shape = passOver.Shape;
-    if (!Skip || shape.Then.empty() || shape.Then.size() > 2 || shape.NotThen.empty() || shape.NotThen.size() > 2) {
-        return false;
-    }
+    auto usable = [](const TShape& shape) {
+        return !shape.Then.empty() && shape.Then.size() <= 3 && !shape.NotThen.empty() && shape.NotThen.size() <= 2;
+    };
+    if (!Skip || !usable(passOver.Shape)) return false;
     for (size_t i = 0; i < Words; ++i) {
-        if (Text[i] != shape.Word) continue;
-        // Two slots for Then, two for NotThen: a part of one byte fills both
-        // of its slots, as comparing a byte twice changes nothing, so that
-        // every search compares four bytes without a branch.
-        const std::string_view part[4] = {shape.Then, shape.Then, shape.NotThen, shape.NotThen};
-        const size_t at[4] = {0, shape.Then.size() - 1, 0, shape.NotThen.size() - 1};
-        for (size_t j = 0; j < 4; ++j) {
-            ShapeBytes[j] = part[j][at[j]];
-            ShapeAt[j] = Text[i].size() + (j < 2 ? 0 : shape.Then.size()) + at[j];
+        if (Text[i] != passOver.Shape.Word) continue;
+        // A second shape of the same word, or the first one twice.
+        const TShape& also =
+            usable(passOver.Also) && passOver.Also.Word == passOver.Shape.Word ? passOver.Also : passOver.Shape;
+        const TShape* shapes[Shapes] = {&passOver.Shape, &also};
+        for (size_t k = 0; k < Shapes; ++k) {
+            // Three slots for Then, two for NotThen: a shorter part fills its
+            // slots with its last byte again, as comparing a byte twice
+            // changes nothing, so that every search compares the same bytes
+            // without a branch.
+            const TShape& shape = *shapes[k];
+            for (size_t j = 0; j < ShapeSlots; ++j) {
+                const bool then = j < 3;
+                const std::string_view part = then ? shape.Then : shape.NotThen;
+                const size_t at = std::min(then ? j : j - 3, part.size() - 1);
+                ShapeBytes[k][j] = part[at];
+                ShapeAt[k][j] = Text[i].size() + (then ? 0 : shape.Then.size()) + at;
+            }
         }
         ShapeWord = i;
         return true;
@@ -102,21 +112,22 @@ inline const char* TWordScan::FirstMatch(const char* block, uint64_t candidates,
 namespace {
 
 // What the vector searches compare: each word's first and second characters
-// (a word of one character matches any second byte), the shape's four bytes
-// and their offsets, and how far beyond a position the loads read.
+// (a word of one character matches any second byte), the shapes' bytes and
+// their offsets, and how far beyond a position the loads read.
 struct TPlan {
     char First[TWordScan::MaxWords] = {};
     char Second[TWordScan::MaxWords] = {};
     bool HasSecond[TWordScan::MaxWords] = {};
-    char Shape[4] = {};
-    size_t ShapeAt[4] = {};
+    char Shape[TWordScan::Shapes][TWordScan::ShapeSlots] = {};
+    size_t ShapeAt[TWordScan::Shapes][TWordScan::ShapeSlots] = {};
     size_t Reach = 1;  // the CR test and the second characters read the next byte
 };
 
 // The plan of a search with `Count` words, its shape's word first when it is
 // Shaped.
 template <size_t Count, bool Shaped>
-TPlan PlanOf(const std::string* text, size_t shapeWord, const char* shapeBytes, const size_t* shapeAt) {
+TPlan PlanOf(const std::string* text, size_t shapeWord, const char (*shapeBytes)[TWordScan::ShapeSlots],
+             const size_t (*shapeAt)[TWordScan::ShapeSlots]) {
     TPlan plan;
     size_t slot = Shaped ? 1 : 0;
     for (size_t w = 0; w < Count; ++w) {
@@ -126,10 +137,12 @@ TPlan PlanOf(const std::string* text, size_t shapeWord, const char* shapeBytes, 
         plan.Second[i] = plan.HasSecond[i] ? text[w][1] : 0;
     }
     if (Shaped) {
-        for (size_t j = 0; j < 4; ++j) {
-            plan.Shape[j] = shapeBytes[j];
-            plan.ShapeAt[j] = shapeAt[j];
-            if (plan.ShapeAt[j] > plan.Reach) plan.Reach = plan.ShapeAt[j];
+        for (size_t k = 0; k < TWordScan::Shapes; ++k) {
+            for (size_t j = 0; j < TWordScan::ShapeSlots; ++j) {
+                plan.Shape[k][j] = shapeBytes[k][j];
+                plan.ShapeAt[k][j] = shapeAt[k][j];
+                plan.Reach = std::max(plan.Reach, plan.ShapeAt[k][j]);
+            }
         }
     }
     return plan;
@@ -139,7 +152,7 @@ inline __m128i Load128(const char* at) { return _mm_loadu_si128(reinterpret_cast
 
 }  // namespace
 
-template <size_t Count, bool Shaped>
+template <size_t Count, bool Shaped, bool OneChar>
 const char* TWordScan::FindSse2(const char* from, const char* to) const {
     const TPlan plan = PlanOf<Count, Shaped>(Text, ShapeWord, ShapeBytes, ShapeAt);
     __m128i first[Count ? Count : 1];
@@ -150,8 +163,10 @@ const char* TWordScan::FindSse2(const char* from, const char* to) const {
         second[i] = _mm_set1_epi8(plan.Second[i]);
         anySecond[i] = _mm_set1_epi8(plan.HasSecond[i] ? 0 : -1);
     }
-    __m128i shape[4];
-    for (size_t j = 0; j < 4; ++j) shape[j] = _mm_set1_epi8(plan.Shape[j]);
+    __m128i shape[Shapes][ShapeSlots];
+    for (size_t k = 0; k < Shapes; ++k) {
+        for (size_t j = 0; j < ShapeSlots; ++j) shape[k][j] = _mm_set1_epi8(plan.Shape[k][j]);
+    }
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lineFeed = _mm_set1_epi8('\n');
     const char* p = from;
@@ -161,8 +176,9 @@ const char* TWordScan::FindSse2(const char* from, const char* to) const {
         __m128i rest = _mm_andnot_si128(_mm_cmpeq_epi8(next, lineFeed), _mm_cmpeq_epi8(block, cr));
         __m128i shaped = _mm_setzero_si128();
         for (size_t i = 0; i < Count; ++i) {
-            const __m128i word =
-                _mm_and_si128(_mm_cmpeq_epi8(block, first[i]), _mm_or_si128(_mm_cmpeq_epi8(next, second[i]), anySecond[i]));
+            __m128i secondTest = _mm_cmpeq_epi8(next, second[i]);
+            if (OneChar) secondTest = _mm_or_si128(secondTest, anySecond[i]);
+            const __m128i word = _mm_and_si128(_mm_cmpeq_epi8(block, first[i]), secondTest);
             if (Shaped && i == 0) {
                 shaped = word;
             } else {
@@ -172,10 +188,14 @@ const char* TWordScan::FindSse2(const char* from, const char* to) const {
         unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(rest, shaped)));
         if (bits != 0) {
             if (Shaped && _mm_movemask_epi8(shaped) != 0) {
-                auto is = [&](size_t j) { return _mm_cmpeq_epi8(Load128(p + plan.ShapeAt[j]), shape[j]); };
-                const __m128i then = _mm_and_si128(is(0), is(1));
-                const __m128i notThen = _mm_and_si128(is(2), is(3));
-                shaped = _mm_andnot_si128(_mm_andnot_si128(notThen, then), shaped);
+                __m128i dropped = _mm_setzero_si128();
+                for (size_t k = 0; k < Shapes; ++k) {
+                    auto is = [&](size_t j) { return _mm_cmpeq_epi8(Load128(p + plan.ShapeAt[k][j]), shape[k][j]); };
+                    const __m128i then = _mm_and_si128(_mm_and_si128(is(0), is(1)), is(2));
+                    const __m128i notThen = _mm_and_si128(is(3), is(4));
+                    dropped = _mm_or_si128(dropped, _mm_andnot_si128(notThen, then));
+                }
+                shaped = _mm_andnot_si128(dropped, shaped);
                 bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(rest, shaped)));
             }
             if (const char* found = FirstMatch(p, bits, to)) return found;
@@ -194,7 +214,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Load256(const char
 }
 }  // namespace
 
-template <size_t Count, bool Shaped>
+template <size_t Count, bool Shaped, bool OneChar>
 __attribute__((target("avx2"))) const char* TWordScan::FindAvx2(const char* from, const char* to) const {
     const TPlan plan = PlanOf<Count, Shaped>(Text, ShapeWord, ShapeBytes, ShapeAt);
     __m256i first[Count ? Count : 1];
@@ -205,74 +225,95 @@ __attribute__((target("avx2"))) const char* TWordScan::FindAvx2(const char* from
         second[i] = _mm256_set1_epi8(plan.Second[i]);
         anySecond[i] = _mm256_set1_epi8(plan.HasSecond[i] ? 0 : -1);
     }
-    __m256i shape[4];
-    for (size_t j = 0; j < 4; ++j) shape[j] = _mm256_set1_epi8(plan.Shape[j]);
+    __m256i shape[Shapes][ShapeSlots];
+    for (size_t k = 0; k < Shapes; ++k) {
+        for (size_t j = 0; j < ShapeSlots; ++j) shape[k][j] = _mm256_set1_epi8(plan.Shape[k][j]);
+    }
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i lineFeed = _mm256_set1_epi8('\n');
     // The candidates of the block at `at`: those of the shaped word in
     // `shaped`, the others (and stray CRs) in `rest`.
-    auto candidates = [&](const char* at, unsigned& shaped) __attribute__((target("avx2"))) {
+    auto candidates = [&](const char* at, __m256i& rest, __m256i& shaped) __attribute__((target("avx2"))) {
         const __m256i block = Load256(at);
         const __m256i next = Load256(at + 1);
-        __m256i rest = _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lineFeed), _mm256_cmpeq_epi8(block, cr));
-        __m256i word0 = _mm256_setzero_si256();
+        rest = _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lineFeed), _mm256_cmpeq_epi8(block, cr));
+        shaped = _mm256_setzero_si256();
         for (size_t i = 0; i < Count; ++i) {
-            const __m256i word = _mm256_and_si256(_mm256_cmpeq_epi8(block, first[i]),
-                                                  _mm256_or_si256(_mm256_cmpeq_epi8(next, second[i]), anySecond[i]));
+            __m256i secondTest = _mm256_cmpeq_epi8(next, second[i]);
+            if (OneChar) secondTest = _mm256_or_si256(secondTest, anySecond[i]);
+            const __m256i word = _mm256_and_si256(_mm256_cmpeq_epi8(block, first[i]), secondTest);
             if (Shaped && i == 0) {
-                word0 = word;
+                shaped = word;
             } else {
                 rest = _mm256_or_si256(rest, word);
             }
         }
-        shaped = static_cast<unsigned>(_mm256_movemask_epi8(word0));
-        return static_cast<unsigned>(_mm256_movemask_epi8(rest));
     };
-    // The shaped word's candidates at `at` less those of the shape.
-    auto unshaped = [&](const char* at, unsigned shaped) __attribute__((target("avx2"))) {
-        if (!Shaped || shaped == 0) return shaped;
-        auto is = [&](size_t j) __attribute__((target("avx2"))) {
-            return _mm256_cmpeq_epi8(Load256(at + plan.ShapeAt[j]), shape[j]);
-        };
-        const __m256i then = _mm256_and_si256(is(0), is(1));
-        const __m256i notThen = _mm256_and_si256(is(2), is(3));
-        return shaped & ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(notThen, then)));
+    // The candidates of the block at `at` less the shaped word's that have
+    // a shape's bytes after them.
+    auto kept = [&](const char* at, __m256i rest, __m256i shaped) __attribute__((target("avx2"))) {
+        unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(rest));
+        const unsigned shapedBits = static_cast<unsigned>(_mm256_movemask_epi8(shaped));
+        if (!Shaped || shapedBits == 0) return bits | shapedBits;
+        __m256i dropped = _mm256_setzero_si256();
+        for (size_t k = 0; k < Shapes; ++k) {
+            auto is = [&](size_t j) __attribute__((target("avx2"))) {
+                return _mm256_cmpeq_epi8(Load256(at + plan.ShapeAt[k][j]), shape[k][j]);
+            };
+            const __m256i then = _mm256_and_si256(_mm256_and_si256(is(0), is(1)), is(2));
+            const __m256i notThen = _mm256_and_si256(is(3), is(4));
+            dropped = _mm256_or_si256(dropped, _mm256_andnot_si256(notThen, then));
+        }
+        return bits | (shapedBits & ~static_cast<unsigned>(_mm256_movemask_epi8(dropped)));
     };
     const char* p = from;
-    // Two blocks a step: most steps find nothing in either.
+    // Two blocks a step, tested together: most steps find nothing in either.
     while (to - p >= static_cast<ptrdiff_t>(64 + plan.Reach)) {
-        unsigned lowShaped = 0;
-        unsigned highShaped = 0;
-        const unsigned low = candidates(p, lowShaped);
-        const unsigned high = candidates(p + 32, highShaped);
-        if ((low | high | lowShaped | highShaped) != 0) {
-            const uint64_t bits = (low | unshaped(p, lowShaped)) |
-                                  static_cast<uint64_t>(high | unshaped(p + 32, highShaped)) << 32;
+        __m256i lowRest, lowShaped, highRest, highShaped;
+        candidates(p, lowRest, lowShaped);
+        candidates(p + 32, highRest, highShaped);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(lowRest, lowShaped), _mm256_or_si256(highRest, highShaped));
+        if (!_mm256_testz_si256(any, any)) {
+            const uint64_t bits = kept(p, lowRest, lowShaped) | static_cast<uint64_t>(kept(p + 32, highRest, highShaped))
+                                                                    << 32;
             if (const char* found = FirstMatch(p, bits, to)) return found;
         }
         p += 64;
     }
     while (to - p >= static_cast<ptrdiff_t>(32 + plan.Reach)) {
-        unsigned shaped = 0;
-        const unsigned rest = candidates(p, shaped);
-        if ((rest | shaped) != 0) {
-            if (const char* found = FirstMatch(p, rest | unshaped(p, shaped), to)) return found;
+        __m256i rest, shaped;
+        candidates(p, rest, shaped);
+        const __m256i any = _mm256_or_si256(rest, shaped);
+        if (!_mm256_testz_si256(any, any)) {
+            if (const char* found = FirstMatch(p, kept(p, rest, shaped), to)) return found;
         }
         p += 32;
     }
-    return FindSse2<Count, Shaped>(p, to);
+    return FindSse2<Count, Shaped, OneChar>(p, to);
 }
 
 #endif
 
-template <size_t Count, bool Shaped>
+template <size_t Count, bool Shaped, bool OneChar>
 const char* TWordScan::FindWith(const char* from, const char* to, TVectors vectors) const {
 #ifdef DECODESRC_AVX
-    if (vectors == TVectors::Avx2) return FindAvx2<Count, Shaped>(from, to);
+    if (vectors == TVectors::Avx2) return FindAvx2<Count, Shaped, OneChar>(from, to);
 #else
     (void)vectors;
 #endif
-    return FindSse2<Count, Shaped>(from, to);
+    return FindSse2<Count, Shaped, OneChar>(from, to);
+}
+
+template <size_t Count>
+const char* TWordScan::FindCounted(TVectors vectors, const char* from, const char* to) const {
+    // A word of one character needs one more test a block; most searches
+    // have none.
+    bool oneChar = false;
+    for (size_t i = 0; i < Count; ++i) oneChar = oneChar || Text[i].size() == 1;
+    if (ShapeWord < Count) {
+        return oneChar ? FindWith<Count, true, true>(from, to, vectors) : FindWith<Count, true, false>(from, to, vectors);
+    }
+    return oneChar ? FindWith<Count, false, true>(from, to, vectors) : FindWith<Count, false, false>(from, to, vectors);
 }
 
 TWordScan::TVectors TWordScan::Widest() {
@@ -289,13 +330,12 @@ const char* TWordScan::FindUsing(TVectors vectors, const char* from, const char*
     // What the processor has is asked once.
     static const TVectors widest = Widest();
     if (vectors > widest) vectors = widest;
-    const bool shaped = ShapeWord < Words;
     switch (Words) {
-        case 0: return FindWith<0, false>(from, to, vectors);
-        case 1: return shaped ? FindWith<1, true>(from, to, vectors) : FindWith<1, false>(from, to, vectors);
-        case 2: return shaped ? FindWith<2, true>(from, to, vectors) : FindWith<2, false>(from, to, vectors);
-        case 3: return shaped ? FindWith<3, true>(from, to, vectors) : FindWith<3, false>(from, to, vectors);
-        default: return shaped ? FindWith<4, true>(from, to, vectors) : FindWith<4, false>(from, to, vectors);
+        case 0: return FindWith<0, false, false>(from, to, vectors);
+        case 1: return FindCounted<1>(vectors, from, to);
+        case 2: return FindCounted<2>(vectors, from, to);
+        case 3: return FindCounted<3>(vectors, from, to);
+        default: return FindCounted<4>(vectors, from, to);
     }
 }
 

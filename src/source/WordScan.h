@@ -35,18 +35,22 @@ public:
     using TSkip = bool (*)(const char* at, const char* to);
     // A common shape among the occurrences a TSkip passes over, which the
     // vector searches recognise without asking it: the word `Word` directly
-    // followed by the bytes `Then` (1 or 2) and after them not by the bytes
+    // followed by the bytes `Then` (1 to 3) and after them not by the bytes
     // `NotThen` (1 or 2), all within the text. The judgement must say true of
     // every occurrence of that shape; the plain search knows no shape and
     // asks it, so that the tests that compare the searches show a shape that
-    // claims too much.
+    // claims too much. `Also` is a second shape of the same word (left
+    // unused where it names another word or a part is empty or too long).
     struct TShape {
         std::string_view Word, Then, NotThen;
     };
     struct TPassOver {
         TSkip Skip = nullptr;
-        TShape Shape;
+        TShape Shape = {};
+        TShape Also = {};
     };
+    static constexpr size_t Shapes = 2;      // a shape and its second one
+    static constexpr size_t ShapeSlots = 5;  // the bytes compared of each: three of Then, two of NotThen
     // Sets (or, with an empty one, clears) what the search passes over. False
     // when the shape is left unused: it names none of the words, or a part is
     // empty or too long.
@@ -76,11 +80,13 @@ private:
     // stray CR stands there.
     bool MatchesAt(const char* p, const char* to) const;
     const char* FirstMatch(const char* block, uint64_t candidates, const char* to) const;
-    template <size_t Count, bool Shaped>
+    template <size_t Count>
+    const char* FindCounted(TVectors vectors, const char* from, const char* to) const;
+    template <size_t Count, bool Shaped, bool OneChar>
     const char* FindWith(const char* from, const char* to, TVectors vectors) const;
-    template <size_t Count, bool Shaped>
+    template <size_t Count, bool Shaped, bool OneChar>
     const char* FindSse2(const char* from, const char* to) const;
-    template <size_t Count, bool Shaped>
+    template <size_t Count, bool Shaped, bool OneChar>
     const char* FindAvx2(const char* from, const char* to) const;
 
     std::string Text[MaxWords];
@@ -88,10 +94,10 @@ private:
     size_t Words = 0;
     TVectors Vectors = Widest();
     TSkip Skip = nullptr;
-    // The shape, when there is one: the index of its word (MaxWords when
-    // none), and the four bytes the vector searches compare, each with its
-    // offset from the word's start.
+    // The shapes, when there are: the index of their word (MaxWords when
+    // none), and the bytes the vector searches compare of each, each with
+    // its offset from the word's start.
     size_t ShapeWord = MaxWords;
-    char ShapeBytes[4] = {};
-    size_t ShapeAt[4] = {};
+    char ShapeBytes[Shapes][ShapeSlots] = {};
+    size_t ShapeAt[Shapes][ShapeSlots] = {};
 };

@@ -115,11 +115,14 @@ TEST(CDefinitionsTest, TheRawJudgementPassesOverTheCommonCommentLines) {
     // The lines of a function, its head and its end; a #include; each with
     // the next line at hand, which may hold a definition.
     for (const std::string line : {"; void main(void)\n", "; END OF main\n", ";     x = 1;\n", "; {\n", "; }\n",
-                                   "; #include \"x.h\"\n", "; 12 t = 0;\n", ";  #defin\n", "; SOURCE LINE # 3\r\n"}) {
+                                   "; #include \"x.h\"\n", "; 12 t = 0;\n", ";  #defin\n", "; SOURCE LINE # 3\r\n",
+                                   "; void a_function_with_a_long_name(unsigned char parameter)\r\n"}) {
         const std::string raw = line + "; char t[2] = {1, 2};\n";
         EXPECT_FALSE(TCDefinitions::MayBeKept(raw.data(), raw.data() + raw.size())) << testing::PrintToString(line);
     }
-    for (const std::string line : {"; bit b;\n", "; char t[2] =\n", ";\t#define N 2\n", "; x\r= 1;\n", "; void f(voi"}) {
+    for (const std::string line : {"; bit b;\n", "; char t[2] =\n", ";\t#define N 2\n", "; x\r= 1;\n", "; void f(voi",
+                                   "; unsigned char xdata a_table_with_a_long_name[2];\n",
+                                   "; unsigned char xdata a_table_with_a_long_name[2] = {1, 2}\n"}) {
         EXPECT_TRUE(TCDefinitions::MayBeKept(line.data(), line.data() + line.size())) << testing::PrintToString(line);
     }
 }

@@ -84,8 +84,10 @@ TEST(WordScanTest, ReportsWordsAndStrayCarriageReturns) {
 // A caller's judgements: RSEG followed by a tab, a '?' and then not "C_";
 // END followed by a space and then not 'x'. Each says no more than it sees
 // before `to`.
+// "RSEG", a tab or two blanks, a '?' and no "C_" after it.
 bool SkipsOtherSegments(const char* at, const char* to) {
-    return to - at >= 8 && std::string(at, 6) == "RSEG\t?" && std::string(at + 6, 2) != "C_";
+    if (to - at >= 8 && std::string(at, 6) == "RSEG\t?") return std::string(at + 6, 2) != "C_";
+    return to - at >= 9 && std::string(at, 7) == "RSEG  ?" && std::string(at + 7, 2) != "C_";
 }
 int judged = 0;  // how often the caller was asked
 
@@ -95,6 +97,7 @@ bool SkipsEndSpace(const char* at, const char* to) {
 
 std::string RandomShapedText(std::mt19937& random, size_t length) {
     static const char* const parts[] = {"RSEG\t?", "RSEG\t?PR?f", "RSEG\t?C_", "RSEG\t?C", "RSEG\t", "RSEG ?",
+                                        "RSEG  ?", "RSEG  ?PR?f", "RSEG  ?C_", "RSEG  ", "RSEG \t?", "  ?",
                                         "RSEG",     "C_",          "?",         "\t",        "END ",   "END x",
                                         "END",      "x",           "\r\n",      "\r",        "\n",     "abcdefgh"};
     std::string text;
@@ -117,6 +120,12 @@ TEST(WordScanTest, PassesOverWhatTheCallerSkips) {
         {{"END", "RSEG", "?"}, {SkipsOtherSegments, {"RSEG", "\t?", "C_"}}, true},
         {{"x", "C_", "END", "RSEG"}, {SkipsOtherSegments, {"RSEG", "\t?", "C_"}}, true},
         {{"RSEG", "END"}, {SkipsEndSpace, {"END", " ", "x"}}, true},  // parts of one byte
+        // Two shapes of one word; a second of another word, or one whose
+        // part is too long, is left unused.
+        {{"RSEG", "END"}, {SkipsOtherSegments, {"RSEG", "\t?", "C_"}, {"RSEG", "  ?", "C_"}}, true},
+        {{"END", "x", "RSEG"}, {SkipsOtherSegments, {"RSEG", "  ?", "C_"}, {"RSEG", "\t?", "C"}}, true},
+        {{"RSEG", "END"}, {SkipsOtherSegments, {"RSEG", "\t?", "C_"}, {"END", " ", "x"}}, true},
+        {{"RSEG", "END"}, {SkipsOtherSegments, {"RSEG", "\t?", "C_"}, {"RSEG", "  ?C", "_"}}, true},
         {{"RSEG", "END"}, {SkipsOtherSegments, {}}, false},           // no shape: every occurrence is judged
         {{"RSEG"}, {SkipsOtherSegments, {"END", " ", "x"}}, false},   // a shape of no word it searches for
     };
@@ -167,18 +176,20 @@ TEST(WordScanTest, PassesOverWhatTheCallerSkips) {
     }
     // The vector search asks nothing about an occurrence of the shape; the
     // plain one asks about each.
-    const std::string segments = "\tRSEG\t?PR?f?M\n\tRSEG\t?X_g?M\n\tRSEG\t?CX\n" + std::string(100, 'x');
+    const std::string segments =
+        "\tRSEG\t?PR?f?M\n\tRSEG\t?X_g?M\n\tRSEG  ?PR?g?M\n\tRSEG\t?CX\n" + std::string(100, 'x');
     const TWordScan::TPassOver counted = {[](const char* at, const char* to) {
                                               ++judged;
                                               return SkipsOtherSegments(at, to);
                                           },
-                                          {"RSEG", "\t?", "C_"}};
+                                          {"RSEG", "\t?", "C_"},
+                                          {"RSEG", "  ?", "C_"}};
     ASSERT_TRUE(scan.PassOver(counted));
     for (TWordScan::TVectors width : widths) {
         judged = 0;
         const char* end = segments.data() + segments.size();
         EXPECT_EQ(scan.FindUsing(width, segments.data(), end), end);
-        EXPECT_EQ(judged, width == TWordScan::TVectors::None ? 3 : 0) << "width " << static_cast<int>(width);
+        EXPECT_EQ(judged, width == TWordScan::TVectors::None ? 4 : 0) << "width " << static_cast<int>(width);
     }
     // Cleared, every occurrence counts again.
     EXPECT_FALSE(scan.PassOver({}));
