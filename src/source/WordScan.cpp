@@ -13,6 +13,7 @@ bool TWordScan::Add(std::string_view word) {
     if (Words == MaxWords || word.empty() || word.size() > 16) return false;
     Given[Words] = word.data();
     Text[Words++] = std::string(word);
+    MakePlan();
     return true;
 }
 
@@ -33,7 +34,10 @@ bool TWordScan::PassOver(const TPassOver& passOver) {
     auto usable = [](const TShape& shape) {
         return !shape.Then.empty() && shape.Then.size() <= 3 && !shape.NotThen.empty() && shape.NotThen.size() <= 2;
     };
-    if (!Skip || !usable(passOver.Shape)) return false;
+    if (!Skip || !usable(passOver.Shape)) {
+        MakePlan();
+        return false;
+    }
     for (size_t i = 0; i < Words; ++i) {
         if (Text[i] != passOver.Shape.Word) continue;
         // A second shape of the same word, or the first one twice.
@@ -55,9 +59,32 @@ bool TWordScan::PassOver(const TPassOver& passOver) {
             }
         }
         ShapeWord = i;
+        MakePlan();
         return true;
     }
+    MakePlan();
     return false;
+}
+
+void TWordScan::MakePlan() {
+    // The shape's word first, where there is a shape.
+    Plan = TPlan();
+    const bool shaped = ShapeWord < Words;
+    size_t slot = shaped ? 1 : 0;
+    for (size_t w = 0; w < Words; ++w) {
+        const size_t i = shaped && w == ShapeWord ? 0 : slot++;
+        Plan.First[i] = Text[w].front();
+        Plan.HasSecond[i] = Text[w].size() > 1;
+        Plan.Second[i] = Plan.HasSecond[i] ? Text[w][1] : 0;
+    }
+    if (!shaped) return;
+    for (size_t k = 0; k < Shapes; ++k) {
+        for (size_t j = 0; j < ShapeSlots; ++j) {
+            Plan.Shape[k][j] = ShapeBytes[k][j];
+            Plan.ShapeAt[k][j] = ShapeAt[k][j];
+            Plan.Reach = std::max(Plan.Reach, ShapeAt[k][j]);
+        }
+    }
 }
 
 inline bool TWordScan::MatchesAt(const char* p, const char* to) const {
@@ -111,50 +138,13 @@ inline const char* TWordScan::FirstMatch(const char* block, uint64_t candidates,
 
 namespace {
 
-// What the vector searches compare: each word's first and second characters
-// (a word of one character matches any second byte), the shapes' bytes and
-// their offsets, and how far beyond a position the loads read.
-struct TPlan {
-    char First[TWordScan::MaxWords] = {};
-    char Second[TWordScan::MaxWords] = {};
-    bool HasSecond[TWordScan::MaxWords] = {};
-    char Shape[TWordScan::Shapes][TWordScan::ShapeSlots] = {};
-    size_t ShapeAt[TWordScan::Shapes][TWordScan::ShapeSlots] = {};
-    size_t Reach = 1;  // the CR test and the second characters read the next byte
-};
-
-// The plan of a search with `Count` words, its shape's word first when it is
-// Shaped.
-template <size_t Count, bool Shaped>
-TPlan PlanOf(const std::string* text, size_t shapeWord, const char (*shapeBytes)[TWordScan::ShapeSlots],
-             const size_t (*shapeAt)[TWordScan::ShapeSlots]) {
-    TPlan plan;
-    size_t slot = Shaped ? 1 : 0;
-    for (size_t w = 0; w < Count; ++w) {
-        const size_t i = Shaped && w == shapeWord ? 0 : slot++;
-        plan.First[i] = text[w].front();
-        plan.HasSecond[i] = text[w].size() > 1;
-        plan.Second[i] = plan.HasSecond[i] ? text[w][1] : 0;
-    }
-    if (Shaped) {
-        for (size_t k = 0; k < TWordScan::Shapes; ++k) {
-            for (size_t j = 0; j < TWordScan::ShapeSlots; ++j) {
-                plan.Shape[k][j] = shapeBytes[k][j];
-                plan.ShapeAt[k][j] = shapeAt[k][j];
-                plan.Reach = std::max(plan.Reach, plan.ShapeAt[k][j]);
-            }
-        }
-    }
-    return plan;
-}
-
 inline __m128i Load128(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 
 }  // namespace
 
 template <size_t Count, bool Shaped, bool OneChar>
 const char* TWordScan::FindSse2(const char* from, const char* to) const {
-    const TPlan plan = PlanOf<Count, Shaped>(Text, ShapeWord, ShapeBytes, ShapeAt);
+    const TPlan& plan = Plan;
     __m128i first[Count ? Count : 1];
     __m128i second[Count ? Count : 1];
     __m128i anySecond[Count ? Count : 1];  // all ones for a word of one character
@@ -216,7 +206,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Load256(const char
 
 template <size_t Count, bool Shaped, bool OneChar>
 __attribute__((target("avx2"))) const char* TWordScan::FindAvx2(const char* from, const char* to) const {
-    const TPlan plan = PlanOf<Count, Shaped>(Text, ShapeWord, ShapeBytes, ShapeAt);
+    const TPlan& plan = Plan;
     __m256i first[Count ? Count : 1];
     __m256i second[Count ? Count : 1];
     __m256i anySecond[Count ? Count : 1];  // all ones for a word of one character

@@ -89,6 +89,21 @@ private:
     template <size_t Count, bool Shaped, bool OneChar>
     const char* FindAvx2(const char* from, const char* to) const;
 
+    // What the vector searches compare, made whenever the words or the
+    // shapes change (searches are many and short): each word's first and
+    // second characters (a word of one character matches any second byte),
+    // the shaped word's first; the shapes' bytes and their offsets; how far
+    // beyond a position the loads read.
+    struct TPlan {
+        char First[MaxWords] = {};
+        char Second[MaxWords] = {};
+        bool HasSecond[MaxWords] = {};
+        char Shape[Shapes][ShapeSlots] = {};
+        size_t ShapeAt[Shapes][ShapeSlots] = {};
+        size_t Reach = 1;  // the CR test and the second characters read the next byte
+    };
+    void MakePlan();
+
     std::string Text[MaxWords];
     const char* Given[MaxWords] = {};  // where the words stood when added
     size_t Words = 0;
@@ -100,4 +115,5 @@ private:
     size_t ShapeWord = MaxWords;
     char ShapeBytes[Shapes][ShapeSlots] = {};
     size_t ShapeAt[Shapes][ShapeSlots] = {};
+    TPlan Plan;
 };
