@@ -243,6 +243,9 @@ INSTANTIATE_TEST_SUITE_P(
         TResolveCase{"NamingAnArray", {{"b.src", kExternalPointer}, {"a.src", TableA()}},
                      {"--defsym", "g_a=0x0100", "--defsym", "ext=0x0100"}, 1, "", "b.h", "",
                      "Error 026: --defsym 'g_a' is the name of an array of '<dir>a.src'\n" + kNothingWritten, ""},
+        // So it is where no value of the run names anything.
+        TResolveCase{"NamingAnArrayThatNoValueUses", {{"a.src", TableA()}}, {"--defsym", "g_a=0x0100"}, 1, "", "a.h",
+                     "", "Error 026: --defsym 'g_a' is the name of an array of '<dir>a.src'\n" + kNothingWritten, ""},
         TResolveCase{"NamingAnArrayNotStrict", {{"b.src", Module("0FFFFH", Record("042H", "g_p", "\tDW\tg_a\n"))},
                                                 {"a.src", TableA()}},
                      {"--no-strict", "--defsym", "g_a=0x0100"}, 0, Bytes({0x00, 0x02, 0x11, 0x22, 0x33}), "b.h",

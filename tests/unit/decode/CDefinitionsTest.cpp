@@ -61,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TFindCase{"Plain", {"; char t[2] = {1, 2};"}, 2, "char xdata t[2]"},
         TFindCase{"ASemicolonEndsItToo", {"; int t;"}, 2, "int xdata t"},
+        TFindCase{"AnExternDeclarationIsNone", {"; extern char t[2];"}, 2, ""},
         TFindCase{"DefineWithTabsAndAComment", {";\t#define\tN\t3\t// three", "; char t[N];"}, 3, "char xdata t[3]"},
         TFindCase{"DefineAfterTheDefinition", {"; char t[N] = \"ab\";", "; #define N 0x3"}, 3, "char xdata t[0x3]"},
         TFindCase{"DefineWithMoreText", {"; #define N 3 + 1", "; char t[N];"}, 3, ""},
@@ -108,6 +109,24 @@ TEST(CDefinitionsTest, TheRawJudgementNeverDropsALineThatIsKept) {
             EXPECT_TRUE(TCDefinitions::MayBeKept(raw.data(), raw.data() + cut))
                 << testing::PrintToString(raw) << " cut at " << cut;
         }
+    }
+}
+
+TEST(CDefinitionsTest, EachOfManyLinesThatBeginAlikeIsKept) {
+    // Lines kept once each are told apart by their whole text: forty
+    // definitions that begin alike (and the same forty again) are each found.
+    TCDefinitions definitions;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            definitions.AddCommentLine("; unsigned char xdata g_abTable" + std::to_string(i) + "[" +
+                                       std::to_string(i + 1) + "] = {0};");
+        }
+    }
+    for (int i = 0; i < 40; ++i) {
+        std::string declaration;
+        const std::string name = "g_abTable" + std::to_string(i);
+        ASSERT_TRUE(definitions.Find(name, i + 1, declaration)) << name;
+        EXPECT_EQ(declaration, "unsigned char xdata " + name + "[" + std::to_string(i + 1) + "]");
     }
 }
 

@@ -301,12 +301,12 @@ TEST(WatchTest, EveryWatchedLineWhateverTheWindow) {
     const std::string source =
         "; first\r\n\t; indented\nMOV A,R7 ; after code\n; " + std::string(300, 'L') +
         "\r\n\r\r; after CRs\r\n;\n\r\n; in\rside\n;  #define N 5\n;\t\t#define\tM 6\n;   x\n; \r#define Q 1\n"
-        ";  # define R 2\n;#definex\n; x#define\n;last\x1A; gone\n";
+        ";  # define R 2\n;#definex\n; x#define\n;\r zeta;\n;\r Alpha;\n;\r {;\n;last\x1A; gone\n";
     TTempDir dir;
     testsupport::WriteFile(dir / "src", source);
     const std::vector<std::string> expected = {"; first", "; " + std::string(300, 'L'), "; after CRs", "; inside",
                                                ";  #define N 5", ";\t\t#define\tM 6", "; #define Q 1", ";#definex",
-                                               "; x#define"};
+                                               "; x#define", "; zeta;", "; Alpha;"};
     EXPECT_EQ(WatchedLines(source), expected);
     for (size_t window : kWindows) {
         auto reader = TTextReader::Open(dir / "src", window);
