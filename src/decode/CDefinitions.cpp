@@ -9,9 +9,6 @@
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsWordChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
 // The first '=', ';' or line feed in [p, to), or `to`. Most lines are
 // short: sixteen bytes are looked at in one step.
 const char* FirstOf(const char* p, const char* to) {
@@ -36,7 +33,7 @@ const char* FirstOf(const char* p, const char* to) {
 bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsIdentifier(std::string_view text) {
     if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return false;
-    return std::all_of(text.begin(), text.end(), IsWordChar);
+    return std::all_of(text.begin(), text.end(), TCDefinitions::IsWordChar);
 }
 
 bool IsMemorySpace(std::string_view word) {
@@ -146,7 +143,7 @@ bool ParseDefinition(std::string_view c, std::vector<TToken>& tokens, std::strin
     };
     auto word = [&](std::string_view& w) {
         const size_t from = i;
-        while (i < n && IsWordChar(c[i])) ++i;
+        while (i < n && TCDefinitions::IsWordChar(c[i])) ++i;
         w = c.substr(from, i - from);
         return i > from;
     };
@@ -177,7 +174,7 @@ bool ParseDefinition(std::string_view c, std::vector<TToken>& tokens, std::strin
             if (!word(w)) return false;
             const size_t afterWord = i;
             const bool blankAfter = blanks();
-            const bool more = i < n && (IsWordChar(c[i]) || c[i] == '*');
+            const bool more = i < n && (TCDefinitions::IsWordChar(c[i]) || c[i] == '*');
             if (IsMemorySpace(w) && more) {
                 tokens.push_back({TPart::StarSpace, w, blank});
                 blank = blankAfter;

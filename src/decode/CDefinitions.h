@@ -46,6 +46,11 @@ public:
     // source holds none, or lines that disagree, or one that does not fit.
     bool Find(std::string_view name, int size, std::string& declaration);
 
+    // Whether `c` may stand in a C name: a letter, a digit or '_'.
+    static bool IsWordChar(char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+
     // Whether the C text `text` is a number as C reads it in a dimension
     // (decimal, 0, 0x hex, 0 octal, then U, L, UL or LU in either case),
     // and its value (saturated).

@@ -275,6 +275,9 @@ public:
 private:
     bool ReadOperand(TTokenStream& stream, std::string_view token, int& value);
     bool PassOverOperand(TTokenStream& stream, std::string_view token, int& value);
+    // Reads the `count` bytes of the array whose name was just read into its
+    // data (Error 020 where they cannot be read).
+    bool ReadValues(TDecodeSrcArray& array, TTokenStream& stream, int count, TRecordRead* read);
     // Reads the rest of a record that names a variable outside the image:
     // class 00 or 10 after "DB", class 11 with the "DB" or "," that was just
     // read.

@@ -264,7 +264,10 @@ bool TDecodeSrc::ReadArray(TDecodeSrcArray& array, TTokenStream& stream, TRecord
     }
     array.Name = std::string(NextToken(stream));
     array.NamePlace = stream.TokenPlace;
+    return ReadValues(array, stream, count, read);
+}
 
+bool TDecodeSrc::ReadValues(TDecodeSrcArray& array, TTokenStream& stream, int count, TRecordRead* read) {
     unsigned char kind = 0;
     TSourcePlace firstValue;
     const bool scanned = ScanArrayData(array.Name, array.GetData(), count, stream, kind, array.SymbolValues, firstValue);
@@ -337,17 +340,7 @@ bool TDecodeSrc::PassOverRecord(TDecodeSrcArray& array, TTokenStream& stream, in
         if (ReadingStart && from >= 0 && NamesTheStartVariable(array.Name, nameAt)) {
             array.Name = "g_iStartAddress";
             array.NamePlace = {stream.PieceOffset, from + static_cast<int>(nameAt)};
-            unsigned char kind = 0;
-            TSourcePlace firstValue;
-            const bool scanned = ScanArrayData(array.Name, array.GetData(), count, stream, kind, array.SymbolValues,
-                                               firstValue);
-            if (read) read->FirstValue = firstValue;
-            if (!scanned) {
-                ReportRefused(stream, "array", array.Name);
-                return false;
-            }
-            array.Kind = kind;
-            return true;
+            return ReadValues(array, stream, count, read);
         }
     }
     if (read) {

@@ -24,15 +24,13 @@ constexpr size_t kExternLength = sizeof kExtern - 1;
 
 bool EndsName(char c) { return c == ' ' || c == ';' || c == '[' || c == '('; }
 
-bool IsWordChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
 
 // Where `name` first occurs in `text` as a whole word, or npos.
 size_t FirstWholeWord(std::string_view text, std::string_view name) {
     for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
         const size_t end = at + name.size();
-        if ((at == 0 || !IsWordChar(text[at - 1])) && (end == text.size() || !IsWordChar(text[end]))) return at;
+        const bool startsWord = at == 0 || !TCDefinitions::IsWordChar(text[at - 1]);
+        if (startsWord && (end == text.size() || !TCDefinitions::IsWordChar(text[end]))) return at;
     }
     return std::string_view::npos;
 }

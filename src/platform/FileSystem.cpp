@@ -65,18 +65,6 @@ bool IsDirectory(const std::string& path) {
 #endif
 }
 
-bool IsReadOnly(const std::string& path) {
-#ifdef _WIN32
-    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-#else
-    struct stat info;
-    if (!Stat(path, info)) return false;
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-    return ::access(path.c_str(), W_OK) != 0;
-#endif
-}
-
 bool IsReadOnlyDirectory(const std::string& path) {
 #ifdef _WIN32
     (void)path;
@@ -87,27 +75,20 @@ bool IsReadOnlyDirectory(const std::string& path) {
 #endif
 }
 
-unsigned long LinkCount(const std::string& path) {
-#ifdef _WIN32
-    HANDLE handle = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return 0;
-    BY_HANDLE_FILE_INFORMATION information;
-    const bool known = GetFileInformationByHandle(handle, &information) != 0;
-    CloseHandle(handle);
-    return known ? static_cast<unsigned long>(information.nNumberOfLinks) : 0;
-#else
-    struct stat info;
-    return Stat(path, info) ? static_cast<unsigned long>(info.st_nlink) : 0;
-#endif
-}
-
 TReplaceStatus ReplaceStatusOf(const std::string& path) {
     TReplaceStatus status;
 #ifdef _WIN32
-    status.ReadOnly = IsReadOnly(path);
-    status.Links = LinkCount(path);
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    status.ReadOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    HANDLE handle = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return status;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileInformationByHandle(handle, &information) != 0) {
+        status.Links = static_cast<unsigned long>(information.nNumberOfLinks);
+    }
+    CloseHandle(handle);
 #else
     struct stat info;
     if (!Stat(path, info)) return status;

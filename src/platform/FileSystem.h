@@ -30,22 +30,16 @@ bool IsAbsent(const std::string& path);
 // True when `path` names an existing directory, its links followed.
 bool IsDirectory(const std::string& path);
 
-// True when the existing file at `path` must not be replaced: this process may
-// not write it, or it carries no write permission at all (so a file marked
-// read-only stays untouched even for root).
-bool IsReadOnly(const std::string& path);
-
 // True when the existing directory at `path` carries no write permission at
 // all, so that nothing is created in it even for root (POSIX; false on
 // Windows, where directories carry no such mark).
 bool IsReadOnlyDirectory(const std::string& path);
 
-// How many names (hard links) the existing file at `path` has, its links
-// followed; 0 when it cannot be told (or there is no file).
-unsigned long LinkCount(const std::string& path);
-
-// What keeps the file at `path` (its links followed) from being replaced,
-// looked at once: it is read-only (as IsReadOnly tells), or has other names.
+// What keeps the existing file at `path` (its links followed) from being
+// replaced, looked at once. ReadOnly: this process may not write it, or it
+// carries no write permission at all (so a file marked read-only stays
+// untouched even for root). Links: how many names (hard links) it has; 0
+// when that cannot be told (or there is no file).
 struct TReplaceStatus {
     bool ReadOnly = false;
     unsigned long Links = 0;

@@ -188,13 +188,9 @@ std::string Fixture(const std::string& name) {
 
 std::string HeaderBlocks(const std::string& begin, const std::string& used,
                          const std::vector<std::pair<std::string, std::string>>& arrays) {
-    std::string defined, declared;
-    for (const auto& [declaration, address] : arrays) {
-        defined += declaration + " _at_ 0x" + address + ";\r\n";
-        declared += "extern " + declaration + ";\r\n";
-    }
-    return "//Begin Address:0x" + begin + "\r\n//Use Memorys:0x" + used + "\r\n\r\n#ifdef __MAIN__\r\n" + defined +
-           "\r\n#else          //#ifdef __MAIN__\r\n" + declared + "\r\n#endif         //#ifdef __MAIN__\r\n";
+    std::vector<std::string> defined;
+    for (const auto& [declaration, address] : arrays) defined.push_back(declaration + " _at_ 0x" + address);
+    return testsupport::HeaderText(begin, used, defined);
 }
 
 // Modules shaped as the compiler's real output (LF, and CR LF in the LARGE

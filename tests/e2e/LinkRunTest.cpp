@@ -50,16 +50,7 @@ const std::string kImage = std::string(16, '\xFF') +
                            std::string("\x00\x1A\x19\x07", 4) +
                            "\xC1\xC2\xC3\xC4";  // c at 0x2C
 
-std::string Header(const std::string& begin, const std::string& used, const std::vector<std::string>& arrays) {
-    std::string defined, declared;
-    for (const std::string& array : arrays) {
-        const size_t at = array.find(" _at_");
-        defined += array + ";\r\n";
-        declared += "extern " + array.substr(0, at) + ";\r\n";
-    }
-    return "//Begin Address:0x" + begin + "\r\n//Use Memorys:0x" + used + "\r\n\r\n#ifdef __MAIN__\r\n" + defined +
-           "\r\n#else          //#ifdef __MAIN__\r\n" + declared + "\r\n#endif         //#ifdef __MAIN__\r\n";
-}
+using testsupport::HeaderText;
 
 class LinkRunTest : public testing::Test {
 protected:
@@ -85,11 +76,11 @@ TEST_F(LinkRunTest, PlacesRelocatesAndMapsEveryModule) {
     EXPECT_EQ(result.Err, "");
     EXPECT_EQ(result.Out, Console({"a.src", "b.src", "c.src"}, "", {"a.h", "b.h", "c.h", "i.map"}));
     EXPECT_EQ(run.Read("i.bin"), kImage);
-    EXPECT_EQ(run.Read("a.h"), Header("0018", "0014", {"unsigned char xdata g_aTab[0x0010] _at_ 0x0018",
+    EXPECT_EQ(run.Read("a.h"), HeaderText("0018", "0014", {"unsigned char xdata g_aTab[0x0010] _at_ 0x0018",
                                                        "unsigned char xdata g_aPtr[0x0004] _at_ 0x0028"}));
-    EXPECT_EQ(run.Read("b.h"), Header("0010", "0008", {"unsigned char xdata g_b1[0x0004] _at_ 0x0010",
+    EXPECT_EQ(run.Read("b.h"), HeaderText("0010", "0008", {"unsigned char xdata g_b1[0x0004] _at_ 0x0010",
                                                        "unsigned int  xdata g_b2[0x0002] _at_ 0x0014"}));
-    EXPECT_EQ(run.Read("c.h"), Header("002c", "0004", {"unsigned char xdata g_c1[0x0002] _at_ 0x002C",
+    EXPECT_EQ(run.Read("c.h"), HeaderText("002c", "0004", {"unsigned char xdata g_c1[0x0002] _at_ 0x002C",
                                                        "unsigned char xdata g_c2[0x0002] _at_ 0x002E"}));
     EXPECT_EQ(run.Read("i.map"), WithCrLf("Image map of " + (run / "i.bin") +
                                       "\n\n"

@@ -30,16 +30,7 @@ std::string Record(const char* count, const std::string& name, const std::string
 // The table of a: three bytes 11 22 33.
 std::string TableA(const std::string& start = "0FFFFH") { return Module(start, Record("043H", "g_a", "\tDB\t011H,022H,033H\n")); }
 
-std::string Header(const std::string& begin, const std::string& used, const std::vector<std::string>& arrays) {
-    std::string defined, declared;
-    for (const std::string& array : arrays) {
-        const size_t at = array.find(" _at_");
-        defined += array + ";\r\n";
-        declared += "extern " + array.substr(0, at) + ";\r\n";
-    }
-    return "//Begin Address:0x" + begin + "\r\n//Use Memorys:0x" + used + "\r\n\r\n#ifdef __MAIN__\r\n" + defined +
-           "\r\n#else          //#ifdef __MAIN__\r\n" + declared + "\r\n#endif         //#ifdef __MAIN__\r\n";
-}
+using testsupport::HeaderText;
 
 struct TResolveCase {
     const char* Name;
@@ -101,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      Bytes({0x00, 0x03, 0x01, 0x02}),
                      "b.h",
-                     Header("0000", "0004", {"unsigned int  xdata g_p[0x0001] _at_ 0x0000",
+                     HeaderText("0000", "0004", {"unsigned int  xdata g_p[0x0001] _at_ 0x0000",
                                              "unsigned char xdata g_t[0x0002] _at_ 0x0002"}),
                      "",
                      ""},
@@ -111,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      Bytes({0x11, 0x22, 0x33, 0x00, 0x02}),
                      "b.h",
-                     Header("0003", "0002", {"unsigned int  xdata g_p[0x0001] _at_ 0x0003"}),
+                     HeaderText("0003", "0002", {"unsigned int  xdata g_p[0x0001] _at_ 0x0003"}),
                      "",
                      ""},
         TResolveCase{"ALaterModule",
@@ -120,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      Bytes({0x00, 0x02, 0x11, 0x22, 0x33}),
                      "b.h",
-                     Header("0000", "0002", {"unsigned int  xdata g_p[0x0001] _at_ 0x0000"}),
+                     HeaderText("0000", "0002", {"unsigned int  xdata g_p[0x0001] _at_ 0x0000"}),
                      "",
                      ""},
         // Below a fixed module: offsets of both signs, words and bytes.
@@ -133,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Bytes({0x01, 0x22, 0x01, 0x21, 0x02, 0x22, 0x24, 0x22}) + std::string(0x123 - 8, '\xFF') +
                          Bytes({0x11, 0x22, 0x33}),
                      "b.h",
-                     Header("0000", "0008", {"unsigned int  xdata g_w[0x0003] _at_ 0x0000",
+                     HeaderText("0000", "0008", {"unsigned int  xdata g_w[0x0003] _at_ 0x0000",
                                              "unsigned char xdata g_c[0x0002] _at_ 0x0006"}),
                      "",
                      ""},
@@ -149,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "base!" + Bytes({0x11, 0x22, 0x33, 0x00, 0x0C, 0x01, 0x00, 0xEE}) + std::string(0xF3, '\xFF') +
                          "\xDD",
                      "b.h",
-                     Header("0008", "0005", {"unsigned int  xdata g_p[0x0002] _at_ 0x0008",
+                     HeaderText("0008", "0005", {"unsigned int  xdata g_p[0x0002] _at_ 0x0008",
                                              "unsigned char xdata g_t[0x0001] _at_ 0x000C"}),
                      "",
                      ""},
@@ -160,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      std::string(0x10, '\xFF') + Bytes({0x00, 0x40}) + std::string(0x2E, '\xFF') + "\x77",
                      "b.h",
-                     Header("0010", "0002", {"unsigned int  xdata g_p[0x0001] _at_ 0x0010"}),
+                     HeaderText("0010", "0002", {"unsigned int  xdata g_p[0x0001] _at_ 0x0010"}),
                      "",
                      ""},
         // An array beyond the image keeps the address the header declares.
@@ -171,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      Bytes({0x7F, 0xFF}),
                      "b.h",
-                     Header("0000", "0002", {"unsigned int  xdata g_p[0x0001] _at_ 0x0000"}),
+                     HeaderText("0000", "0002", {"unsigned int  xdata g_p[0x0001] _at_ 0x0000"}),
                      "Error 019: Array 'g_big' 0x7FFE..0x8002 exceeds image size 0x8000\n",
                      ""},
         // Two arrays of one name: a reference resolved while decoding keeps
@@ -186,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string(0x100, '\xFF') + "\xAA" + std::string(0xFF, '\xFF') +
                          Bytes({0xBB, 0x02, 0x00, 0x03, 0x00}) + std::string(0xFB, '\xFF') + "\xCC",
                      "b.h",
-                     Header("0200", "0005", {"unsigned char xdata g_x[0x0001] _at_ 0x0200",
+                     HeaderText("0200", "0005", {"unsigned char xdata g_x[0x0001] _at_ 0x0200",
                                              "unsigned int  xdata g_p[0x0002] _at_ 0x0201"}),
                      "Error 024: Array 'g_x' of '<dir>b.src' has the name of an array of '<dir>a.src'\n",
                      ""},
@@ -199,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string(0x100, '\xFF') + "\xAA" + std::string(0xFF, '\xFF') + Bytes({0x01, 0x00}) +
                          std::string(0xFE, '\xFF') + "\xCC",
                      "b.h",
-                     Header("0200", "0002", {"unsigned int  xdata g_p[0x0001] _at_ 0x0200"}),
+                     HeaderText("0200", "0002", {"unsigned int  xdata g_p[0x0001] _at_ 0x0200"}),
                      "Error 024: Array 'g_x' of '<dir>c.src' has the name of an array of '<dir>a.src'\n",
                      ""},
         // The references of a refused record report nothing.
@@ -210,14 +201,14 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      Bytes({0x01}),
                      "b.h",
-                     Header("0000", "0001", {"unsigned char xdata g_t[0x0001] _at_ 0x0000"}),
+                     HeaderText("0000", "0001", {"unsigned char xdata g_t[0x0001] _at_ 0x0000"}),
                      "Error 009: format error ' \tEND\n '\nError 006: Scan data ' \tEND\n '\n"
                      "           Scan data number 2,total number 3\nError 020 : Scan g_p\n",
                      ""}),
     [](const testing::TestParamInfo<TResolveCase>& info) { return std::string(info.param.Name); });
 
 const std::string kExternalPointer = Module("0FFFFH", Record("042H", "g_p", "\tDW\text + 1\n"));
-const std::string kPointerHeader = Header("0000", "0002", {"unsigned int  xdata g_p[0x0001] _at_ 0x0000"});
+const std::string kPointerHeader = HeaderText("0000", "0002", {"unsigned int  xdata g_p[0x0001] _at_ 0x0000"});
 
 INSTANTIATE_TEST_SUITE_P(
     Defsyms, SymbolResolutionTest,
@@ -273,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      Bytes({0, 0, 0, 1, 0, 0, 0}),
                      "c.h",
-                     Header("0006", "0001", {"unsigned char xdata g_q[0x0001] _at_ 0x0006"}),
+                     HeaderText("0006", "0001", {"unsigned char xdata g_q[0x0001] _at_ 0x0006"}),
                      kError025 +
                          "Error 025: Array 'g_p' of '<dir>b.src' uses 'second', which names no array of this link "
                          "and no --defsym\n" + kError025 +
@@ -291,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::string Segment(const std::string& start) {
     return "\tRSEG\t?C_INITSEG\n" + start + Record("042H", "g_s", "\tDB\t05AH,0A5H\n") + "\tEND\n";
 }
-const std::string kStartHeader = Header("0100", "0002", {"unsigned char xdata g_s[0x0002] _at_ 0x0100"});
+const std::string kStartHeader = HeaderText("0100", "0002", {"unsigned char xdata g_s[0x0002] _at_ 0x0100"});
 const std::string kStartImage = std::string(0x100, '\xFF') + "\x5A\xA5";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -306,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
         TResolveCase{"InternalDataFloating",
                      {{"a.src", TableA()}, {"s.src", Segment("\tDB\t002H\n\tDB\tg_iStartAddress\n\tDW\t0FFFFH\n")}},
                      {}, 0, Bytes({0x11, 0x22, 0x33, 0x5A, 0xA5}), "s.h",
-                     Header("0003", "0002", {"unsigned char xdata g_s[0x0002] _at_ 0x0003"}), "", ""},
+                     HeaderText("0003", "0002", {"unsigned char xdata g_s[0x0002] _at_ 0x0003"}), "", ""},
         TResolveCase{"AfterOtherRecordsPassedOver",
                      {{"s.src", Segment("\tDB\t001H\n\tDB\tcmdtype\n\tDB\t001H\n\tDB\t0C1H, flag + 000H\n"
                                         "\tDB\t002H\n\tDB\tg_iStartAddress\n\tDW\t00100H\n")}},

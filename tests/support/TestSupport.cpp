@@ -209,4 +209,14 @@ const char* TGuardedBytes::Place(const char* bytes, size_t size) {
     return at;
 }
 
+std::string HeaderText(const std::string& begin, const std::string& used, const std::vector<std::string>& arrays) {
+    std::string defined, declared;
+    for (const std::string& array : arrays) {
+        defined += array + ";\r\n";
+        declared += "extern " + array.substr(0, array.find(" _at_")) + ";\r\n";
+    }
+    return "//Begin Address:0x" + begin + "\r\n//Use Memorys:0x" + used + "\r\n\r\n#ifdef __MAIN__\r\n" + defined +
+           "\r\n#else          //#ifdef __MAIN__\r\n" + declared + "\r\n#endif         //#ifdef __MAIN__\r\n";
+}
+
 }  // namespace testsupport

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <thread>
 
 namespace testsupport {
@@ -142,5 +143,10 @@ private:
 
 // The line ends the platform's console writes: "\n" becomes CR LF on Windows.
 std::string ConsoleText(const std::string& text);
+
+// A header as the runs write it: the begin address and the memory used (four
+// hex digits each), then each array's definition ("DECLARATION _at_ 0xADDR")
+// in the __MAIN__ block and its extern declaration in the other.
+std::string HeaderText(const std::string& begin, const std::string& used, const std::vector<std::string>& arrays);
 
 }  // namespace testsupport

@@ -78,18 +78,23 @@ struct TFindCase {
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const TFindCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.Name)); }
 
-class FindTest : public testing::TestWithParam<TFindCase> {};
-
-TEST_P(FindTest, FindsTheDeclaringText) {
+// The case's lines as a source, indexed (matching whole words or not) and
+// asked for its query.
+void ExpectFound(const TFindCase& c, bool wholeWords) {
     std::string source;
-    for (const auto& line : GetParam().Lines) source += "extern " + line + "\n";
+    for (const auto& line : c.Lines) source += "extern " + line + "\n";
     TTempDir dir;
     testsupport::WriteFile(dir / "app.src", source);
     TSearchVariable index(dir / "app.src");
+    index.SetWholeWords(wholeWords);
     std::string declaration = "unchanged";
-    EXPECT_EQ(index.Find(GetParam().Query, declaration), GetParam().Found);
-    EXPECT_EQ(declaration, GetParam().Found ? GetParam().Declaration : "unchanged");
+    EXPECT_EQ(index.Find(c.Query, declaration), c.Found);
+    EXPECT_EQ(declaration, c.Found ? c.Declaration : "unchanged");
 }
+
+class FindTest : public testing::TestWithParam<TFindCase> {};
+
+TEST_P(FindTest, FindsTheDeclaringText) { ExpectFound(GetParam(), false); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindTest,
@@ -118,17 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 // declares nothing.
 class FindWholeWordTest : public testing::TestWithParam<TFindCase> {};
 
-TEST_P(FindWholeWordTest, FindsTheDeclaringText) {
-    std::string source;
-    for (const auto& line : GetParam().Lines) source += "extern " + line + "\n";
-    TTempDir dir;
-    testsupport::WriteFile(dir / "app.src", source);
-    TSearchVariable index(dir / "app.src");
-    index.SetWholeWords(true);
-    std::string declaration = "unchanged";
-    EXPECT_EQ(index.Find(GetParam().Query, declaration), GetParam().Found);
-    EXPECT_EQ(declaration, GetParam().Found ? GetParam().Declaration : "unchanged");
-}
+TEST_P(FindWholeWordTest, FindsTheDeclaringText) { ExpectFound(GetParam(), true); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindWholeWordTest,
