@@ -315,7 +315,12 @@ bool TCDefinitions::Keeps(std::string_view line) {
     std::string_view name;
     std::string_view number;
     // A definition ends its name and dimensions with '=' or ';'.
-    if (CText(line, c)) return std::any_of(c.begin(), c.end(), [](char b) { return b == '=' || b == ';'; });
+    if (CText(line, c)) {
+        const char* const end = c.data() + c.size();
+        const char* p = FirstOf(c.data(), end);
+        while (p < end && *p == '\n') p = FirstOf(p + 1, end);  // a line feed is no '=' or ';'
+        return p < end;
+    }
     return DefineLine(line, name, number);
 }
 
