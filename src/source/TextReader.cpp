@@ -117,19 +117,20 @@ const char* LineFeedFrom(const char* p, const char* end) {
     return bytescan::Find(p, end, '\n');
 }
 
-// Copies the `length` bytes at `from` to `to` without their CRs; returns how
-// many were copied. The runs between CRs move as blocks.
-size_t CopyWithoutCr(char* to, const char* from, size_t length) {
-    char* out = to;
+// The raw bytes [from, to) without their CRs, in `out`. The runs between
+// CRs move as blocks.
+void CleanInto(std::string& out, const char* from, const char* to) {
+    out.resize(static_cast<size_t>(to - from));
+    char* const begin = &out[0];
+    char* at = begin;
     for (;;) {
-        const char* cr = bytescan::Find(from, from + length, '\r');
-        const size_t run = static_cast<size_t>(cr - from);
-        std::memcpy(out, from, run);
-        out += run;
-        if (run == length) return static_cast<size_t>(out - to);
-        from += run + 1;
-        length -= run + 1;
+        const char* cr = bytescan::Find(from, to, '\r');
+        std::memcpy(at, from, static_cast<size_t>(cr - from));
+        at += cr - from;
+        if (cr == to) break;
+        from = cr + 1;
     }
+    out.resize(static_cast<size_t>(at - begin));
 }
 
 }  // namespace
@@ -161,8 +162,7 @@ void TTextReader::WatchLines(char first, char second, std::string word, TLineSin
 }
 
 void TTextReader::EmitWatchedLine(const char* from, const char* to) {
-    LineWatchCleaned.resize(static_cast<size_t>(to - from));
-    if (to > from) LineWatchCleaned.resize(CopyWithoutCr(&LineWatchCleaned[0], from, static_cast<size_t>(to - from)));
+    CleanInto(LineWatchCleaned, from, to);
     LineSink(LineWatchCleaned);
 }
 
@@ -206,10 +206,7 @@ const char* TTextReader::WatchLinesIn(const char* from, const char* to) {
         if (ctrlZ < lineFeed) return ctrlZ;  // the caller finishes the line
         if (LineWatchOpen) {
             // Decided on its cleaned text, as far as it goes.
-            LineWatchCleaned.resize(LineWatchText.size());
-            if (!LineWatchText.empty()) {
-                LineWatchCleaned.resize(CopyWithoutCr(&LineWatchCleaned[0], LineWatchText.data(), LineWatchText.size()));
-            }
+            CleanInto(LineWatchCleaned, LineWatchText.data(), LineWatchText.data() + LineWatchText.size());
             const int watched = WatchedLine(LineWatchCleaned, lineFeed < to);
             if (watched != -1) LineWatchOpen = false;
             LineWatchInside = watched == 1;
@@ -253,8 +250,7 @@ const char* TTextReader::WatchLinesIn(const char* from, const char* to) {
         const char* lineFeed = LineFeedFrom(mark, to);
         const char* ctrlZ = bytescan::Find(mark, lineFeed, 0x1A);
         if (line > firstLine && (lineFeed < to || ctrlZ < lineFeed)) {
-            LineWatchCleaned.resize(static_cast<size_t>(ctrlZ - line));
-            LineWatchCleaned.resize(CopyWithoutCr(&LineWatchCleaned[0], line, static_cast<size_t>(ctrlZ - line)));
+            CleanInto(LineWatchCleaned, line, ctrlZ);
             if (WatchedLine(LineWatchCleaned, true) == 1) LineSink(LineWatchCleaned);
         }
         if (ctrlZ < lineFeed) return ctrlZ;  // the file ends in this line, judged whole
@@ -272,10 +268,7 @@ const char* TTextReader::WatchLinesIn(const char* from, const char* to) {
 
 void TTextReader::FinishWatchedLines() {
     if (LineWatchOpen) {
-        LineWatchCleaned.resize(LineWatchText.size());
-        if (!LineWatchText.empty()) {
-            LineWatchCleaned.resize(CopyWithoutCr(&LineWatchCleaned[0], LineWatchText.data(), LineWatchText.size()));
-        }
+        CleanInto(LineWatchCleaned, LineWatchText.data(), LineWatchText.data() + LineWatchText.size());
         LineWatchInside = WatchedLine(LineWatchCleaned, true) == 1;
     }
     if (LineWatchInside) EmitWatchedLine(LineWatchText.data(), LineWatchText.data() + LineWatchText.size());
@@ -361,14 +354,9 @@ int TTextReader::ReadPiece(char* buffer, int count) {
     return static_cast<int>(stored);
 }
 
-void TTextReader::Clean(const char* from, const char* to) {
-    Cleaned.resize(static_cast<size_t>(to - from));
-    Cleaned.resize(CopyWithoutCr(&Cleaned[0], from, static_cast<size_t>(to - from)));
-}
-
 bool TTextReader::LineHoldsNeedle(const char* from, const char* to, int count,
                                   std::initializer_list<std::string_view> needles) {
-    Clean(from, to);
+    CleanInto(Cleaned, from, to);
     const size_t room = static_cast<size_t>(count) - 1;
     auto pieceAt = [&](size_t at) {
         return std::string_view(Cleaned.data() + at, std::min(room, Cleaned.size() - at));
@@ -397,7 +385,7 @@ bool TTextReader::PassesWholeLine(const char* from, const char* to, bool plain, 
         const bool crLf = raw >= 2 && to[-2] == '\r';
         return (crLf ? raw - 1 : raw) <= room && passOver(from, true);
     }
-    Clean(from, to);  // NUL-terminated, as a piece is
+    CleanInto(Cleaned, from, to);  // NUL-terminated, as a piece is
     if (Cleaned.size() > room || !passOver(Cleaned.c_str(), false)) return false;
     ReportIfWatched(Cleaned.data(), Cleaned.size());
     return true;
@@ -406,7 +394,7 @@ bool TTextReader::PassesWholeLine(const char* from, const char* to, bool plain, 
 void TTextReader::KeepLastPiece(const char* from, const char* to, char* buffer, int count) {
     // The last line of [from, to) and, when it is longer than a piece, the
     // last of its pieces.
-    Clean(LineStart(from, to - 1), to);
+    CleanInto(Cleaned, LineStart(from, to - 1), to);
     if (Cleaned.empty()) return;  // a line of CRs alone has no piece
     const size_t room = static_cast<size_t>(count) - 1;
     const size_t start = (Cleaned.size() - 1) / room * room;

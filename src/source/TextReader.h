@@ -144,8 +144,6 @@ private:
     bool LineHoldsNeedle(const char* from, const char* to, int count, std::initializer_list<std::string_view> needles);
     // Copies the last piece of the complete lines [from, to) into `buffer`.
     void KeepLastPiece(const char* from, const char* to, char* buffer, int count);
-    // The cleaned text of the raw bytes [from, to) in `Cleaned`.
-    void Clean(const char* from, const char* to);
     void ReportIfWatched(const char* piece, size_t length);
     // Hands the watched lines among the bytes [from, to), which came from
     // the file just now, to the line sink, up to a Ctrl-Z; gives where that
