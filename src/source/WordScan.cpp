@@ -54,8 +54,8 @@ bool TWordScan::PassOver(const TPassOver& passOver) {
                 const bool then = j < 3;
                 const std::string_view part = then ? shape.Then : shape.NotThen;
                 const size_t at = std::min(then ? j : j - 3, part.size() - 1);
-                ShapeBytes[k][j] = part[at];
-                ShapeAt[k][j] = Text[i].size() + (then ? 0 : shape.Then.size()) + at;
+                Plan.Shape[k][j] = part[at];
+                Plan.ShapeAt[k][j] = Text[i].size() + (then ? 0 : shape.Then.size()) + at;
             }
         }
         ShapeWord = i;
@@ -67,23 +67,22 @@ bool TWordScan::PassOver(const TPassOver& passOver) {
 }
 
 void TWordScan::MakePlan() {
-    // The shape's word first, where there is a shape.
-    Plan = TPlan();
+    // The shape's word first, where there is a shape (whose bytes PassOver
+    // set).
     const bool shaped = ShapeWord < Words;
     size_t slot = shaped ? 1 : 0;
+    Plan.OneChar = false;
     for (size_t w = 0; w < Words; ++w) {
         const size_t i = shaped && w == ShapeWord ? 0 : slot++;
         Plan.First[i] = Text[w].front();
         Plan.HasSecond[i] = Text[w].size() > 1;
         Plan.Second[i] = Plan.HasSecond[i] ? Text[w][1] : 0;
+        Plan.OneChar = Plan.OneChar || !Plan.HasSecond[i];
     }
+    Plan.Reach = 1;
     if (!shaped) return;
     for (size_t k = 0; k < Shapes; ++k) {
-        for (size_t j = 0; j < ShapeSlots; ++j) {
-            Plan.Shape[k][j] = ShapeBytes[k][j];
-            Plan.ShapeAt[k][j] = ShapeAt[k][j];
-            Plan.Reach = std::max(Plan.Reach, ShapeAt[k][j]);
-        }
+        for (size_t j = 0; j < ShapeSlots; ++j) Plan.Reach = std::max(Plan.Reach, Plan.ShapeAt[k][j]);
     }
 }
 
@@ -298,12 +297,12 @@ template <size_t Count>
 const char* TWordScan::FindCounted(TVectors vectors, const char* from, const char* to) const {
     // A word of one character needs one more test a block; most searches
     // have none.
-    bool oneChar = false;
-    for (size_t i = 0; i < Count; ++i) oneChar = oneChar || Text[i].size() == 1;
     if (ShapeWord < Count) {
-        return oneChar ? FindWith<Count, true, true>(from, to, vectors) : FindWith<Count, true, false>(from, to, vectors);
+        return Plan.OneChar ? FindWith<Count, true, true>(from, to, vectors)
+                            : FindWith<Count, true, false>(from, to, vectors);
     }
-    return oneChar ? FindWith<Count, false, true>(from, to, vectors) : FindWith<Count, false, false>(from, to, vectors);
+    return Plan.OneChar ? FindWith<Count, false, true>(from, to, vectors)
+                        : FindWith<Count, false, false>(from, to, vectors);
 }
 
 TWordScan::TVectors TWordScan::Widest() {

@@ -92,12 +92,13 @@ private:
     // What the vector searches compare, made whenever the words or the
     // shapes change (searches are many and short): each word's first and
     // second characters (a word of one character matches any second byte),
-    // the shaped word's first; the shapes' bytes and their offsets; how far
-    // beyond a position the loads read.
+    // the shaped word's first; the shapes' bytes and their offsets (set by
+    // PassOver); how far beyond a position the loads read.
     struct TPlan {
         char First[MaxWords] = {};
         char Second[MaxWords] = {};
         bool HasSecond[MaxWords] = {};
+        bool OneChar = false;  // some word has one character
         char Shape[Shapes][ShapeSlots] = {};
         size_t ShapeAt[Shapes][ShapeSlots] = {};
         size_t Reach = 1;  // the CR test and the second characters read the next byte
@@ -109,11 +110,8 @@ private:
     size_t Words = 0;
     TVectors Vectors = Widest();
     TSkip Skip = nullptr;
-    // The shapes, when there are: the index of their word (MaxWords when
-    // none), and the bytes the vector searches compare of each, each with
-    // its offset from the word's start.
+    // The index of the shapes' word, when there are shapes (MaxWords when
+    // none).
     size_t ShapeWord = MaxWords;
-    char ShapeBytes[Shapes][ShapeSlots] = {};
-    size_t ShapeAt[Shapes][ShapeSlots] = {};
     TPlan Plan;
 };
