@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "report/HexFormat.h"
+
 #include <algorithm>
 
 namespace {
@@ -116,10 +118,7 @@ std::string* ValueOf(TCommandLine& line, const std::string& longName) {
 }
 
 int DigitValue(char c, int base) {
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    const int digit = hex::DigitValue(c);
     return digit < base ? digit : -1;
 }
 

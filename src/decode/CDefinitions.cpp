@@ -1,5 +1,7 @@
 #include "decode/CDefinitions.h"
 
+#include "report/HexFormat.h"
+
 #include <algorithm>
 
 #if defined(__SSE2__)
@@ -274,18 +276,9 @@ bool TCDefinitions::IsNumber(std::string_view text, uint64_t& value) {
     }
     uint64_t number = 0;
     for (const char c : text) {
-        uint64_t digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<uint64_t>(c - '0');
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            digit = static_cast<uint64_t>(c - 'a' + 10);
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            digit = static_cast<uint64_t>(c - 'A' + 10);
-        } else {
-            return false;
-        }
-        if (digit >= base) return false;
-        number = std::min<uint64_t>(Times(number, base) + digit, uint64_t(1) << 40);
+        const int digit = hex::DigitValue(c);
+        if (digit < 0 || static_cast<uint64_t>(digit) >= base) return false;
+        number = std::min<uint64_t>(Times(number, base) + static_cast<uint64_t>(digit), uint64_t(1) << 40);
     }
     value = number;
     return true;

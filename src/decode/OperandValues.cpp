@@ -7,26 +7,16 @@
 #include "decode/Decodesrcarrayunit.h"
 #include "decode/SymbolResolution.h"
 #include "decode/TokenReader.h"
+#include "report/HexFormat.h"
 
 #include <cstdint>
 #include <cstring>
-
-namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
 
 bool TDecodeSrc::ParseHex(std::string_view token, int& value) {
     if (token.size() < 2 || token.back() != 'H') return false;
     uint32_t number = 0;
     for (size_t i = 0; i + 1 < token.size(); ++i) {
-        const int digit = HexDigit(token[i]);
+        const int digit = hex::DigitValue(token[i]);
         if (digit < 0 || number > 0x0FFFFFFFu) return false;
         number = number * 16 + static_cast<uint32_t>(digit);
     }

@@ -13,4 +13,8 @@ std::string IntToHex(int value, int digits);
 // unsigned 32-bit number (the conversion "%04x").
 std::string CommentHex(int value);
 
+// The value of a hexadecimal digit of either case (0 to 15), or -1 for any
+// other character.
+int DigitValue(char c);
+
 }  // namespace hex
