@@ -317,6 +317,23 @@ TEST(WatchTest, EveryWatchedLineWhateverTheWindow) {
     }
 }
 
+TEST(WatchTest, NoPartOfALineSpreadOverWindowsIsTakenForALine) {
+    // A line of code that runs over several windows, where what a later
+    // window holds of it begins like a watched line.
+    TTempDir dir;
+    for (size_t blanks = 0; blanks < 48; ++blanks) {
+        const std::string source = "\tNOP" + std::string(blanks, ' ') + ";#define P 9\n; char a;\n";
+        testsupport::WriteFile(dir / "src", source);
+        for (size_t window : kWindows) {
+            auto reader = TTextReader::Open(dir / "src", window);
+            std::vector<std::string> lines;
+            reader->WatchLines(';', ' ', "#define", [&](std::string_view line) { lines.emplace_back(line); });
+            reader->ReadToEnd(512);
+            EXPECT_EQ(lines, std::vector<std::string>{"; char a;"}) << blanks << " blanks, window " << window;
+        }
+    }
+}
+
 TEST(WatchTest, ReadToEndSeesEveryWatchedPieceOnce) {
     // Long lines in pieces, an "extern " that straddles two pieces, CRs in
     // the word and after the last line feed.
