@@ -322,22 +322,42 @@ void TCDefinitions::AddCommentLine(std::string_view line) {
     // A line kept before adds nothing (its name's definitions agree with it,
     // a #define's first line counts): each text is kept once, so that what
     // is kept grows with the distinct definitions, not with the source.
+    const size_t hash = std::hash<std::string_view>()(line);
+    if (IsKept(line, hash)) return;
     if (Starts.empty()) Starts.push_back(0);
     Text.append(line.data(), line.size());
     Starts.push_back(Text.size());
-    if (!Distinct.insert(static_cast<uint32_t>(Starts.size() - 2)).second) {
-        Starts.pop_back();
-        Text.resize(Starts.back());
-        return;
-    }
+    Enter(hash);
     Indexed = false;
 }
 
-size_t TCDefinitions::THashLine::operator()(uint32_t index) const {
-    return std::hash<std::string_view>()(Owner->Line(index));
+bool TCDefinitions::IsKept(std::string_view line, size_t hash) const {
+    if (Slots.empty()) return false;
+    const size_t mask = Slots.size() - 1;
+    for (size_t at = hash & mask; Slots[at] != 0; at = (at + 1) & mask) {
+        const uint32_t index = Slots[at] - 1;
+        if (Hashes[index] == hash && Line(index) == line) return true;
+    }
+    return false;
 }
 
-bool TCDefinitions::TSameLine::operator()(uint32_t a, uint32_t b) const { return Owner->Line(a) == Owner->Line(b); }
+void TCDefinitions::Enter(size_t hash) {
+    Hashes.push_back(hash);
+    const size_t lines = Hashes.size();
+    if (lines * 2 > Slots.size()) {
+        // Twice the room, every line filed again.
+        Slots.assign(std::max<size_t>(16, Slots.size() * 2), 0);
+        for (size_t index = 0; index + 1 < lines; ++index) Place(static_cast<uint32_t>(index));
+    }
+    Place(static_cast<uint32_t>(lines - 1));
+}
+
+void TCDefinitions::Place(uint32_t index) {
+    const size_t mask = Slots.size() - 1;
+    size_t at = Hashes[index] & mask;
+    while (Slots[at] != 0) at = (at + 1) & mask;
+    Slots[at] = index + 1;
+}
 
 std::string_view TCDefinitions::Line(size_t index) const {
     return std::string_view(Text).substr(Starts[index], Starts[index + 1] - Starts[index]);

@@ -20,14 +20,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class TCDefinitions {
 public:
     TCDefinitions() = default;
-    TCDefinitions(const TCDefinitions&) = delete;  // its set of lines knows it
-    TCDefinitions& operator=(const TCDefinitions&) = delete;
 
     // Keeps a comment line (a whole line of the source, without its line
     // end, that begins with ';') when it can be a definition or a #define.
@@ -40,6 +37,9 @@ public:
     // Most comment lines (an indented C statement, "; SOURCE LINE #") are
     // passed over so before they are gathered.
     static bool MayBeKept(const char* at, const char* to);
+
+    // The bytes of the lines kept: each distinct text once.
+    size_t KeptBytes() const { return Text.size(); }
 
     // The declaration that the definition lines of `name` give an array of
     // `size` bytes, without "extern " and the address; false where the
@@ -60,18 +60,20 @@ private:
     void Index();
     std::string_view Line(size_t index) const;
 
+    // Whether a line of this text is kept already.
+    bool IsKept(std::string_view line, size_t hash) const;
+    // Files the line kept last (its hash `hash`) in the table of texts.
+    void Enter(size_t hash);
+    void Place(uint32_t index);
+
     // The lines kept, one after another, each text once.
     std::string Text;
     std::vector<size_t> Starts;
-    struct THashLine {
-        const TCDefinitions* Owner;
-        size_t operator()(uint32_t index) const;
-    };
-    struct TSameLine {
-        const TCDefinitions* Owner;
-        bool operator()(uint32_t a, uint32_t b) const;
-    };
-    std::unordered_set<uint32_t, THashLine, TSameLine> Distinct{16, THashLine{this}, TSameLine{this}};
+    // The table of kept texts, open addressing: each slot holds a line's
+    // index plus one (0: empty); never more than half full. Each line's hash
+    // beside it, so that most slots are passed over without comparing text.
+    std::vector<uint32_t> Slots;
+    std::vector<size_t> Hashes;
     bool Indexed = false;
     // The definition lines of each name, and the number of each #define'd
     // name (the first line that defines it).

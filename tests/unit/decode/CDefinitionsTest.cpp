@@ -114,13 +114,18 @@ TEST(CDefinitionsTest, TheRawJudgementNeverDropsALineThatIsKept) {
 
 TEST(CDefinitionsTest, EachOfManyLinesThatBeginAlikeIsKept) {
     // Lines kept once each are told apart by their whole text: forty
-    // definitions that begin alike (and the same forty again) are each found.
+    // definitions that begin alike (and the same forty again) are each found,
+    // and the second forty keep nothing more.
     TCDefinitions definitions;
+    size_t distinctBytes = 0;
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < 40; ++i) {
-            definitions.AddCommentLine("; unsigned char xdata g_abTable" + std::to_string(i) + "[" +
-                                       std::to_string(i + 1) + "] = {0};");
+            const std::string line = "; unsigned char xdata g_abTable" + std::to_string(i) + "[" +
+                                     std::to_string(i + 1) + "] = {0};";
+            if (round == 0) distinctBytes += line.size();
+            definitions.AddCommentLine(line);
         }
+        EXPECT_EQ(definitions.KeptBytes(), distinctBytes) << "round " << round;
     }
     for (int i = 0; i < 40; ++i) {
         std::string declaration;
