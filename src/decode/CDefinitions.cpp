@@ -244,13 +244,14 @@ bool DefineLine(std::string_view line, std::string_view& name, std::string_view&
     i += 7;
     if (!blanks() || !run(name) || !IsIdentifier(name) || !blanks()) return false;
     // The number ends at a blank or at a "//" right after it.
+    auto comment = [&]() { return line[i] == '/' && i + 1 < n && line[i + 1] == '/'; };
     const size_t from = i;
-    while (i < n && !IsBlank(line[i]) && line.compare(i, 2, "//") != 0) ++i;
+    while (i < n && !IsBlank(line[i]) && !comment()) ++i;
     number = line.substr(from, i - from);
     uint64_t value = 0;
     if (!TCDefinitions::IsNumber(number, value)) return false;
     blanks();
-    return i == n || line.compare(i, 2, "//") == 0;
+    return i == n || comment();
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         TFindCase{"AnExternDeclarationIsNone", {"; extern char t[2];"}, 2, ""},
         TFindCase{"DefineWithTabsAndAComment", {";\t#define\tN\t3\t// three", "; char t[N];"}, 3, "char xdata t[3]"},
         TFindCase{"DefineAfterTheDefinition", {"; char t[N] = \"ab\";", "; #define N 0x3"}, 3, "char xdata t[0x3]"},
+        TFindCase{"DefineWithACommentRightAfter", {"; #define N 3// three", "; char t[N];"}, 3, "char xdata t[3]"},
+        TFindCase{"DefineWithASlashAfter", {"; #define N 3/ 1", "; char t[N];"}, 3, ""},
         TFindCase{"DefineWithMoreText", {"; #define N 3 + 1", "; char t[N];"}, 3, ""},
         TFindCase{"DefineWithoutBlank", {"; #define N", "; char t[N];"}, 3, ""},
         TFindCase{"ALaterDefineThatIsANumber", {"; #define N (3)", "; #define N 3", "; char t[N];"}, 3,
