@@ -34,32 +34,37 @@ __attribute__((target("avx2"))) const char* FindAvx2(const char* from, const cha
     return FindNarrow(p, to, byte);
 }
 
+// The line marks among the 32 places at `p`, in two steps: first the
+// places' first two bytes ("\n" and `first`, the word's first two, a CR and
+// no line feed, a Ctrl-Z); only a block where one of those stands (one in
+// twenty of the compiler's output) loads the next two bytes that a line
+// start needs.
+__attribute__((target("avx2"), always_inline)) inline unsigned LineMarksAvx2(const char* p, char first, char second,
+                                                                             const char* word) {
+    const __m256i lineFeed = _mm256_set1_epi8('\n');
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const __m256i lineStart = _mm256_and_si256(_mm256_cmpeq_epi8(b0, lineFeed), _mm256_cmpeq_epi8(b1, _mm256_set1_epi8(first)));
+    const __m256i holds =
+        _mm256_and_si256(_mm256_cmpeq_epi8(b0, _mm256_set1_epi8(word[0])), _mm256_cmpeq_epi8(b1, _mm256_set1_epi8(word[1])));
+    const __m256i strayCr =
+        _mm256_andnot_si256(_mm256_cmpeq_epi8(b1, lineFeed), _mm256_cmpeq_epi8(b0, _mm256_set1_epi8('\r')));
+    const __m256i other = _mm256_or_si256(holds, _mm256_or_si256(strayCr, _mm256_cmpeq_epi8(b0, _mm256_set1_epi8(0x1A))));
+    const __m256i any = _mm256_or_si256(lineStart, other);
+    if (_mm256_testz_si256(any, any)) return 0;
+    const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
+    const __m256i b3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 3));
+    const __m256i named = _mm256_and_si256(
+        _mm256_cmpeq_epi8(b2, _mm256_set1_epi8(second)),
+        _mm256_and_si256(_mm256_cmpgt_epi8(b3, _mm256_set1_epi8('A' - 1)), _mm256_cmpgt_epi8(_mm256_set1_epi8('z' + 1), b3)));
+    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_and_si256(lineStart, named), other)));
+}
+
 __attribute__((target("avx2"))) const char* FindLineMarkAvx2(const char* from, const char* to, char first, char second,
                                                               const char* word) {
     const char* p = from;
-    const __m256i ctrlZ = _mm256_set1_epi8(0x1A);
-    const __m256i lineFeed = _mm256_set1_epi8('\n');
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i a = _mm256_set1_epi8(first);
-    const __m256i b = _mm256_set1_epi8(second);
-    const __m256i belowA = _mm256_set1_epi8('A' - 1);
-    const __m256i aboveZ = _mm256_set1_epi8('z' + 1);
-    const __m256i w0 = _mm256_set1_epi8(word[0]);
-    const __m256i w1 = _mm256_set1_epi8(word[1]);
     for (; to - p >= 35; p += 32) {
-        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-        const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
-        const __m256i b3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 3));
-        const __m256i lineStart = _mm256_and_si256(
-            _mm256_and_si256(_mm256_cmpeq_epi8(b0, lineFeed), _mm256_cmpeq_epi8(b1, a)),
-            _mm256_and_si256(_mm256_cmpeq_epi8(b2, b),
-                             _mm256_and_si256(_mm256_cmpgt_epi8(b3, belowA), _mm256_cmpgt_epi8(aboveZ, b3))));
-        const __m256i holds = _mm256_and_si256(_mm256_cmpeq_epi8(b0, w0), _mm256_cmpeq_epi8(b1, w1));
-        const __m256i strayCr = _mm256_andnot_si256(_mm256_cmpeq_epi8(b1, lineFeed), _mm256_cmpeq_epi8(b0, cr));
-        const __m256i any = _mm256_or_si256(_mm256_or_si256(lineStart, holds),
-                                            _mm256_or_si256(strayCr, _mm256_cmpeq_epi8(b0, ctrlZ)));
-        const unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(any));
+        const unsigned bits = LineMarksAvx2(p, first, second, word);
         if (bits != 0) return p + __builtin_ctz(bits);
     }
     return FindLineMarkNarrow(p, to, first, second, word);
@@ -127,29 +132,28 @@ bool IsLineMark(const char* p, const char* to, char first, char second, const ch
 const char* FindLineMarkNarrow(const char* from, const char* to, char first, char second, const char* word) {
     const char* p = from;
 #if defined(__SSE2__)
-    const __m128i ctrlZ = _mm_set1_epi8(0x1A);
+    // The same two steps as with AVX2, sixteen places at a time.
     const __m128i lineFeed = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
     const __m128i a = _mm_set1_epi8(first);
-    const __m128i b = _mm_set1_epi8(second);
-    const __m128i belowA = _mm_set1_epi8('A' - 1);
-    const __m128i aboveZ = _mm_set1_epi8('z' + 1);
     const __m128i w0 = _mm_set1_epi8(word[0]);
     const __m128i w1 = _mm_set1_epi8(word[1]);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i ctrlZ = _mm_set1_epi8(0x1A);
     for (; to - p >= 19; p += 16) {
         const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-        const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
-        const __m128i b3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3));
-        const __m128i lineStart =
-            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(b0, lineFeed), _mm_cmpeq_epi8(b1, a)),
-                          _mm_and_si128(_mm_cmpeq_epi8(b2, b),
-                                        _mm_and_si128(_mm_cmpgt_epi8(b3, belowA), _mm_cmpgt_epi8(aboveZ, b3))));
+        const __m128i lineStart = _mm_and_si128(_mm_cmpeq_epi8(b0, lineFeed), _mm_cmpeq_epi8(b1, a));
         const __m128i holds = _mm_and_si128(_mm_cmpeq_epi8(b0, w0), _mm_cmpeq_epi8(b1, w1));
         const __m128i strayCr = _mm_andnot_si128(_mm_cmpeq_epi8(b1, lineFeed), _mm_cmpeq_epi8(b0, cr));
-        const __m128i any =
-            _mm_or_si128(_mm_or_si128(lineStart, holds), _mm_or_si128(strayCr, _mm_cmpeq_epi8(b0, ctrlZ)));
-        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(any));
+        const __m128i other = _mm_or_si128(holds, _mm_or_si128(strayCr, _mm_cmpeq_epi8(b0, ctrlZ)));
+        if (_mm_movemask_epi8(_mm_or_si128(lineStart, other)) == 0) continue;
+        const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+        const __m128i b3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3));
+        const __m128i named =
+            _mm_and_si128(_mm_cmpeq_epi8(b2, _mm_set1_epi8(second)),
+                          _mm_and_si128(_mm_cmpgt_epi8(b3, _mm_set1_epi8('A' - 1)), _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), b3)));
+        const unsigned bits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_and_si128(lineStart, named), other)));
         if (bits != 0) return p + __builtin_ctz(bits);
     }
 #endif

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -92,6 +93,25 @@ TEST(ByteScanTest, FindLineMarkAgreesWithAPlainLoop) {
                           static_cast<ptrdiff_t>(expected))
                     << testing::PrintToString(text) << " [" << from << ", " << to << ")";
             }
+        }
+    }
+}
+
+TEST(ByteScanTest, FindLineMarkFindsEachMarkAloneAmongPlainBytes) {
+    // One mark of each kind at every place of a run of plain bytes, so that
+    // no other mark shares its block: each is found where it stands.
+    const char* const marks[] = {"\n; x", "#d", "\rx", "\x1A"};
+    testsupport::TGuardedBytes guarded(200);
+    for (const char* mark : marks) {
+        for (size_t at = 0; at < 100; ++at) {
+            std::string text(140, 'x');
+            text.replace(at, std::strlen(mark), mark);
+            const char* begin = guarded.Place(text.data(), text.size());
+            const char* end = begin + text.size();
+            EXPECT_EQ(bytescan::FindLineMark(begin, end, ';', ' ', "#define") - begin, static_cast<ptrdiff_t>(at))
+                << testing::PrintToString(mark) << " at " << at;
+            EXPECT_EQ(bytescan::FindLineMarkNarrow(begin, end, ';', ' ', "#define") - begin, static_cast<ptrdiff_t>(at))
+                << testing::PrintToString(mark) << " at " << at;
         }
     }
 }
