@@ -306,8 +306,6 @@ bool TCDefinitions::MayBeKept(const char* at, const char* to) {
 
 bool TCDefinitions::Keeps(std::string_view line) {
     std::string_view c;
-    std::string_view name;
-    std::string_view number;
     // A definition ends its name and dimensions with '=' or ';'.
     if (CText(line, c)) {
         const char* const end = c.data() + c.size();
@@ -315,14 +313,20 @@ bool TCDefinitions::Keeps(std::string_view line) {
         while (p < end && *p == '\n') p = FirstOf(p + 1, end);  // a line feed is no '=' or ';'
         return p < end;
     }
-    return DefineLine(line, name, number);
+    // A #define line is read when the index is made, once for each text:
+    // here its head is enough.
+    size_t i = 1;
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    return !line.empty() && line[0] == ';' && line.compare(i, 7, "#define") == 0 && i + 7 < line.size() &&
+           IsBlank(line[i + 7]);
 }
 
 void TCDefinitions::AddCommentLine(std::string_view line) {
     if (!Keeps(line)) return;
     // A line kept before adds nothing (its name's definitions agree with it,
     // a #define's first line counts): each text is kept once, so that what
-    // is kept grows with the distinct definitions, not with the source.
+    // is kept grows with the distinct definition and #define lines, not with
+    // the source.
     const size_t hash = std::hash<std::string_view>()(line);
     if (IsKept(line, hash)) return;
     if (Starts.empty()) Starts.push_back(0);
