@@ -126,14 +126,6 @@ bool NeedleAt(const char* p, const char* end, std::initializer_list<std::string_
     return false;
 }
 
-// Whether [from, to) holds blanks (spaces and tabs) alone.
-bool OnlyBlanks(const char* from, const char* to) {
-    for (; from < to; ++from) {
-        if (*from != ' ' && *from != '\t') return false;
-    }
-    return true;
-}
-
 // The first line feed in [p, end), or `end`: most lines end within sixteen
 // bytes of the place a search stopped at.
 const char* LineFeedFrom(const char* p, const char* end) {
@@ -462,11 +454,11 @@ TTextReader::TPass TTextReader::PassOverLines(char* buffer, int count,
             bool found = false;
             if (NeedleAt(candidate, complete, needles)) {
                 // When the search finds nothing more in the line, the line
-                // holds no other word and no stray CR; when the needle is its
-                // first token, it holds no occurrence that the search passed
-                // over before it either.
+                // holds no other word and no stray CR; when no word begins
+                // before the needle in the line, it holds no occurrence that
+                // the search passed over before it either.
                 if (passOver) next = words.Find(candidate + 1, complete);
-                const bool plain = next && next >= lineEnd && OnlyBlanks(line, candidate);
+                const bool plain = next && next >= lineEnd && !words.WordBeginsIn(line, candidate, lineEnd);
                 found = !PassesWholeLine(line, lineEnd, plain, count, passOver);
             } else if (LineHoldsNeedle(line, lineEnd, count, needles)) {
                 found = !PassesWholeLine(line, lineEnd, false, count, passOver);

@@ -99,6 +99,19 @@ inline bool TWordScan::MatchesAt(const char* p, const char* to) const {
     return false;
 }
 
+bool TWordScan::WordBeginsIn(const char* from, const char* to, const char* end) const {
+    for (const char* p = from; p < to; ++p) {
+        for (size_t i = 0; i < Words; ++i) {
+            const std::string& word = Text[i];
+            if (*p == word[0] && static_cast<size_t>(end - p) >= word.size() &&
+                std::memcmp(p + 1, word.data() + 1, word.size() - 1) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 const char* TWordScan::FindPlainly(const char* from, const char* to) const {
     for (const char* p = from; p < to; ++p) {
         if (MatchesAt(p, to)) return p;

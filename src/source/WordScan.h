@@ -62,6 +62,10 @@ public:
     // has.
     const char* Find(const char* from, const char* to) const { return FindUsing(Vectors, from, to); }
 
+    // Whether a word begins at a place in [from, to) and ends before `end`,
+    // counting every occurrence (the ones a TSkip passes over too).
+    bool WordBeginsIn(const char* from, const char* to, const char* end) const;
+
     // The same, one byte after another: the reference the fast search is
     // tested against.
     const char* FindPlainly(const char* from, const char* to) const;
