@@ -62,8 +62,10 @@ private:
 
     // Whether a line of this text is kept already.
     bool IsKept(std::string_view line, size_t hash) const;
-    // Files the line kept last (its hash `hash`) in the table of texts.
+    // Files the line kept last (its hash `hash`) in the table of texts,
+    // first making the table twice as large when it would be over half full.
     void Enter(size_t hash);
+    // Puts line `index` in the first empty slot from its hash's on.
     void Place(uint32_t index);
 
     // The lines kept, one after another, each text once.
