@@ -36,9 +36,10 @@ __attribute__((target("avx2"))) const char* FindAvx2(const char* from, const cha
 
 // The line marks among the 32 places at `p`, in two steps: first the
 // places' first two bytes ("\n" and `first`, the word's first two, a CR and
-// no line feed, a Ctrl-Z); only a block where one of those stands (one in
-// twenty of the compiler's output) loads the next two bytes that a line
-// start needs.
+// no line feed, a Ctrl-Z); only a block where one of those stands loads the
+// next two bytes that a line start needs. In the compiler's output a third
+// of the blocks hold a line feed and a ';' (every C line it copies in begins
+// so), one in thirty a line start "; x".
 __attribute__((target("avx2"), always_inline)) inline unsigned LineMarksAvx2(const char* p, char first, char second,
                                                                              const char* word) {
     const __m256i lineFeed = _mm256_set1_epi8('\n');
