@@ -1,36 +1,15 @@
 #include "decode/CDefinitions.h"
 
 #include "report/HexFormat.h"
+#include "source/ByteScan.h"
 
 #include <algorithm>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-// The first '=', ';' or line feed in [p, to), or `to`. Most lines are
-// short: sixteen bytes are looked at in one step.
-const char* FirstOf(const char* p, const char* to) {
-#if defined(__SSE2__)
-    const __m128i equals = _mm_set1_epi8('=');
-    const __m128i semicolon = _mm_set1_epi8(';');
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    for (; to - p >= 16; p += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, equals), _mm_cmpeq_epi8(block, semicolon)),
-                                          _mm_cmpeq_epi8(block, lineFeed));
-        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        if (bits != 0) return p + __builtin_ctz(bits);
-    }
-#endif
-    for (; p < to; ++p) {
-        if (*p == '=' || *p == ';' || *p == '\n') return p;
-    }
-    return to;
-}
+// The first '=', ';' or line feed in [p, to), or `to`.
+const char* FirstOf(const char* p, const char* to) { return bytescan::FindAnyOf(p, to, '=', ';', '\n'); }
 
 bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsIdentifier(std::string_view text) {
@@ -222,10 +201,19 @@ bool CText(std::string_view line, std::string_view& c) {
     return true;
 }
 
+// Where a comment line that begins ';', blanks or tabs and "#define" goes
+// on after "#define"; 0 for any other line.
+size_t AfterDefine(std::string_view line) {
+    if (line.empty() || line[0] != ';') return 0;
+    size_t i = 1;
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    return line.compare(i, 7, "#define") == 0 ? i + 7 : 0;
+}
+
 // A comment line "; #define NAME NUMBER", blanks or tabs around, and only a
 // "//" comment after it.
 bool DefineLine(std::string_view line, std::string_view& name, std::string_view& number) {
-    size_t i = 1;
+    size_t i = AfterDefine(line);
     const size_t n = line.size();
     auto blanks = [&]() {
         const size_t from = i;
@@ -238,11 +226,7 @@ bool DefineLine(std::string_view line, std::string_view& name, std::string_view&
         text = line.substr(from, i - from);
         return i > from;
     };
-    if (line.empty() || line[0] != ';') return false;
-    blanks();
-    if (line.compare(i, 7, "#define") != 0) return false;
-    i += 7;
-    if (!blanks() || !run(name) || !IsIdentifier(name) || !blanks()) return false;
+    if (i == 0 || !blanks() || !run(name) || !IsIdentifier(name) || !blanks()) return false;
     // The number ends at a blank or at a "//" right after it.
     auto comment = [&]() { return line[i] == '/' && i + 1 < n && line[i + 1] == '/'; };
     const size_t from = i;
@@ -315,10 +299,8 @@ bool TCDefinitions::Keeps(std::string_view line) {
     }
     // A #define line is read when the index is made, once for each text:
     // here its head is enough.
-    size_t i = 1;
-    while (i < line.size() && IsBlank(line[i])) ++i;
-    return !line.empty() && line[0] == ';' && line.compare(i, 7, "#define") == 0 && i + 7 < line.size() &&
-           IsBlank(line[i + 7]);
+    const size_t i = AfterDefine(line);
+    return i != 0 && i < line.size() && IsBlank(line[i]);
 }
 
 void TCDefinitions::AddCommentLine(std::string_view line) {

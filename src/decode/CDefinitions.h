@@ -24,8 +24,6 @@
 
 class TCDefinitions {
 public:
-    TCDefinitions() = default;
-
     // Keeps a comment line (a whole line of the source, without its line
     // end, that begins with ';') when it can be a definition or a #define.
     void AddCommentLine(std::string_view line);

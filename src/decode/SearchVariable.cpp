@@ -24,7 +24,6 @@ constexpr size_t kExternLength = sizeof kExtern - 1;
 
 bool EndsName(char c) { return c == ' ' || c == ';' || c == '[' || c == '('; }
 
-
 // Where `name` first occurs in `text` as a whole word, or npos.
 size_t FirstWholeWord(std::string_view text, std::string_view name) {
     for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {

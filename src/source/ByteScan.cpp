@@ -164,6 +164,26 @@ const char* FindLineMarkNarrow(const char* from, const char* to, char first, cha
     return to;
 }
 
+const char* FindAnyOf(const char* from, const char* to, char a, char b, char c) {
+    const char* p = from;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(a);
+    const __m128i second = _mm_set1_epi8(b);
+    const __m128i third = _mm_set1_epi8(c);
+    for (; to - p >= 16; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, first), _mm_cmpeq_epi8(block, second)),
+                                          _mm_cmpeq_epi8(block, third));
+        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
+        if (bits != 0) return p + __builtin_ctz(bits);
+    }
+#endif
+    for (; p < to; ++p) {
+        if (*p == a || *p == b || *p == c) return p;
+    }
+    return to;
+}
+
 size_t Count(const char* from, const char* to, char byte) {
     size_t count = 0;
     const char* p = from;

@@ -29,6 +29,11 @@ const char* FindNarrow(const char* from, const char* to, char byte);
 const char* FindLineMark(const char* from, const char* to, char first, char second, const char* word);
 const char* FindLineMarkNarrow(const char* from, const char* to, char first, char second, const char* word);
 
+// The first byte of [from, to) that is `a`, `b` or `c` (one may be given
+// twice), or `to` when there is none. Sixteen bytes a step: the texts
+// searched so are mostly short lines.
+const char* FindAnyOf(const char* from, const char* to, char a, char b, char c);
+
 // How many bytes of [from, to) are `byte`.
 size_t Count(const char* from, const char* to, char byte);
 

@@ -64,51 +64,11 @@ bool HoldsOne(std::string_view piece, std::initializer_list<std::string_view> ne
     return false;
 }
 
-// The first CR or line feed in [p, end), or `end`. Most texts searched here
-// are short lines: sixteen bytes are looked at in one step.
-const char* FindCrOrLineFeed(const char* p, const char* end) {
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    for (; end - p >= 16; p += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned bits = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lineFeed))));
-        if (bits != 0) return p + __builtin_ctz(bits);
-    }
-#endif
-    for (; p < end; ++p) {
-        if (*p == '\r' || *p == '\n') return p;
-    }
-    return end;
-}
-
-// The first CR, line feed or Ctrl-Z in [p, end), or `end`: the end of a
-// line whose text is its raw bytes, unless a CR stands elsewhere than
-// before its line feed or the file ends in it.
-const char* FindLineEndOrCtrlZ(const char* p, const char* end) {
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    const __m128i ctrlZ = _mm_set1_epi8(0x1A);
-    for (; end - p >= 16; p += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lineFeed)), _mm_cmpeq_epi8(block, ctrlZ))));
-        if (bits != 0) return p + __builtin_ctz(bits);
-    }
-#endif
-    for (; p < end; ++p) {
-        if (*p == '\r' || *p == '\n' || *p == 0x1A) return p;
-    }
-    return end;
-}
-
 // The line feed of the line that begins at `at`, when the bytes before it
 // are the line's text as they stand (no CR but one right before the line
 // feed, no Ctrl-Z), and that text's end in `textEnd`; else nullptr.
 const char* PlainLineEnd(const char* at, const char* end, const char*& textEnd) {
-    const char* stop = FindLineEndOrCtrlZ(at, end);
+    const char* stop = bytescan::FindAnyOf(at, end, '\r', '\n', 0x1A);
     textEnd = stop;
     if (stop < end && *stop == '\r') ++stop;
     return stop < end && *stop == '\n' ? stop : nullptr;
@@ -361,7 +321,7 @@ int TTextReader::ReadPiece(char* buffer, int count) {
         const char* const end = p + std::min(End - Begin, room - stored);
         char* out = buffer + stored;
         while (p < end) {
-            const char* stop = FindCrOrLineFeed(p, end);
+            const char* stop = bytescan::FindAnyOf(p, end, '\r', '\n', '\n');
             if (stop > p) std::memcpy(out, p, static_cast<size_t>(stop - p));
             out += stop - p;
             p = stop;

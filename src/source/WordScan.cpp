@@ -86,28 +86,26 @@ void TWordScan::MakePlan() {
     }
 }
 
-inline bool TWordScan::MatchesAt(const char* p, const char* to) const {
-    if (*p == '\r') return p + 1 < to && p[1] != '\n';
+inline bool TWordScan::WordAt(const char* p, const char* to) const {
     for (size_t i = 0; i < Words; ++i) {
         const std::string& word = Text[i];
         if (*p != word[0] || static_cast<size_t>(to - p) < word.size()) continue;
         // Words are short: their bytes are compared one by one.
         size_t k = 1;
         while (k < word.size() && p[k] == word[k]) ++k;
-        if (k == word.size()) return !(Skip && Skip(p, to));
+        if (k == word.size()) return true;
     }
     return false;
 }
 
+inline bool TWordScan::MatchesAt(const char* p, const char* to) const {
+    if (*p == '\r') return p + 1 < to && p[1] != '\n';
+    return WordAt(p, to) && !(Skip && Skip(p, to));
+}
+
 bool TWordScan::WordBeginsIn(const char* from, const char* to, const char* end) const {
     for (const char* p = from; p < to; ++p) {
-        for (size_t i = 0; i < Words; ++i) {
-            const std::string& word = Text[i];
-            if (*p == word[0] && static_cast<size_t>(end - p) >= word.size() &&
-                std::memcmp(p + 1, word.data() + 1, word.size() - 1) == 0) {
-                return true;
-            }
-        }
+        if (WordAt(p, end)) return true;
     }
     return false;
 }

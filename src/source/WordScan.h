@@ -80,6 +80,8 @@ public:
     const char* FindUsing(TVectors vectors, const char* from, const char* to) const;
 
 private:
+    // Whether a word occurs whole at p within [p, to).
+    bool WordAt(const char* p, const char* to) const;
     // Whether a word occurs at p (not counting one Skip passes over), or a
     // stray CR stands there.
     bool MatchesAt(const char* p, const char* to) const;
