@@ -114,6 +114,25 @@ TEST(CDefinitionsTest, TheRawJudgementNeverDropsALineThatIsKept) {
     }
 }
 
+TEST(CDefinitionsTest, OnlyLinesThatCanBeDefinitionsOrDefinesAreKept) {
+    // A definition's line needs a '=' or ';'; a #define's head needs a blank
+    // after "#define". What is not kept takes no room.
+    const struct {
+        const char* Line;
+        bool Kept;
+    } cases[] = {
+        {"; char t[2] = {1, 2};", true}, {"; int t;", true},           {"; void main(void)", false},
+        {";  #define N 3", true},        {";\t#define\tN 3", true},     {"; #definex 3", false},
+        {"; #define", false},            {"; # define N 3", false},     {";\tx = 1;", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TCDefinitions::Keeps(c.Line), c.Kept) << c.Line;
+        TCDefinitions definitions;
+        definitions.AddCommentLine(c.Line);
+        EXPECT_EQ(definitions.KeptBytes(), c.Kept ? std::string(c.Line).size() : 0u) << c.Line;
+    }
+}
+
 TEST(CDefinitionsTest, EachOfManyLinesThatBeginAlikeIsKept) {
     // Lines kept once each are told apart by their whole text: forty
     // definitions that begin alike (and the same forty again) are each found,
