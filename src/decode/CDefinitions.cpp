@@ -8,9 +8,6 @@
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-// The first '=', ';' or line feed in [p, to), or `to`.
-const char* FirstOf(const char* p, const char* to) { return bytescan::FindAnyOf(p, to, '=', ';', '\n'); }
-
 bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsIdentifier(std::string_view text) {
     if (text.empty() || (text[0] >= '0' && text[0] <= '9')) return false;
@@ -277,7 +274,7 @@ bool TCDefinitions::MayBeKept(const char* at, const char* to) {
     if (to - at < 3 || at[1] == '\r') return true;
     if (at[1] == ' ' && at[2] == '\r') return true;
     if (at[1] == ' ' && IsNameStart(at[2])) {
-        const char* p = FirstOf(at + 3, to);
+        const char* p = bytescan::FindAnyOf(at + 3, to, '=', ';', '\n');
         return p == to || *p != '\n';
     }
     const char* p = at + 1;
@@ -293,9 +290,7 @@ bool TCDefinitions::Keeps(std::string_view line) {
     // A definition ends its name and dimensions with '=' or ';'.
     if (CText(line, c)) {
         const char* const end = c.data() + c.size();
-        const char* p = FirstOf(c.data(), end);
-        while (p < end && *p == '\n') p = FirstOf(p + 1, end);  // a line feed is no '=' or ';'
-        return p < end;
+        return bytescan::FindAnyOf(c.data(), end, '=', ';', ';') < end;
     }
     // A #define line is read when the index is made, once for each text:
     // here its head is enough.
