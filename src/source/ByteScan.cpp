@@ -113,9 +113,6 @@ const char* FindLineMark(const char* from, const char* to, char first, char seco
     return FindLineMarkNarrow(from, to, first, second, word);
 }
 
-namespace {
-
-// The plain test of one place; `to` bounds what it reads.
 bool IsLineMark(const char* p, const char* to, char first, char second, const char* word) {
     const ptrdiff_t left = to - p;
     if (*p == 0x1A) return true;
@@ -127,8 +124,6 @@ bool IsLineMark(const char* p, const char* to, char first, char second, const ch
     if (*p == word[0]) return left < 2 || p[1] == word[1];
     return false;
 }
-
-}  // namespace
 
 const char* FindLineMarkNarrow(const char* from, const char* to, char first, char second, const char* word) {
     const char* p = from;

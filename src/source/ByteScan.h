@@ -28,6 +28,8 @@ const char* FindNarrow(const char* from, const char* to, char byte);
 // begin one.
 const char* FindLineMark(const char* from, const char* to, char first, char second, const char* word);
 const char* FindLineMarkNarrow(const char* from, const char* to, char first, char second, const char* word);
+// Whether p (before `to`) is such a place: the test of one place.
+bool IsLineMark(const char* p, const char* to, char first, char second, const char* word);
 
 // The first byte of [from, to) that is `a`, `b` or `c` (one may be given
 // twice), or `to` when there is none. Sixteen bytes a step: the texts

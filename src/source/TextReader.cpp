@@ -142,6 +142,28 @@ void TTextReader::WatchLines(char first, char second, std::string word, TLineSin
     LineWord = word.size() >= 2 ? std::move(word) : std::string(2, first);
     LineSink = std::move(sink);
     LineAccept = accept;
+    Scan.SetLineMarks(LineMarks());
+}
+
+TWordScan::TLineMarks TTextReader::LineMarks() const {
+    return {static_cast<bool>(LineSink), LineFirst, LineSecond, LineWord.empty() ? '\0' : LineWord[0],
+            LineWord.size() < 2 ? '\0' : LineWord[1]};
+}
+
+bool TTextReader::TPassOverCopy::Same(const TWordScan::TPassOver& passOver) const {
+    const std::string_view parts[] = {passOver.Shape.Word, passOver.Shape.Then, passOver.Shape.NotThen,
+                                      passOver.Also.Word,  passOver.Also.Then,  passOver.Also.NotThen};
+    if (passOver.Skip != Skip) return false;
+    for (size_t i = 0; i < Parts.size(); ++i) {
+        if (parts[i] != Parts[i]) return false;
+    }
+    return true;
+}
+
+void TTextReader::TPassOverCopy::Take(const TWordScan::TPassOver& passOver) {
+    Skip = passOver.Skip;
+    Parts = {std::string(passOver.Shape.Word), std::string(passOver.Shape.Then), std::string(passOver.Shape.NotThen),
+             std::string(passOver.Also.Word),  std::string(passOver.Also.Then),  std::string(passOver.Also.NotThen)};
 }
 
 void TTextReader::EmitWatchedLine(const char* from, const char* to) {
@@ -212,7 +234,7 @@ const char* TTextReader::WatchLinesIn(const char* from, const char* to) {
     // before these bytes and is no watched one.
     const char* const firstLine = p;
     for (;;) {
-        const char* mark = bytescan::FindLineMark(p, to, LineFirst, LineSecond, LineWord.c_str());
+        const char* mark = NextMark(p, to);
         if (mark == to) break;
         const char c = *mark;
         if (c == 0x1A) {
@@ -255,6 +277,37 @@ const char* TTextReader::WatchLinesIn(const char* from, const char* to) {
     return to;
 }
 
+const char* TTextReader::NextMark(const char* p, const char* to) {
+    // The survey goes on where it stopped, for the places; the marks are
+    // looked for from `p`. What it leaves, the end of the bytes, is searched.
+    const char* const base = Window.data();
+    const char* const surveyed = base + Surveyed;
+    if (surveyed < to) {
+        const TWordScan::TSurveyed found = Scan.Survey(std::min(p, surveyed), surveyed, p, to, Places, base);
+        Surveyed = static_cast<size_t>(found.End - base);
+        if (found.Mark) return found.Mark;
+        p = std::max(p, found.End);
+    }
+    if (!LineSink) return bytescan::Find(p, to, kCtrlZ);
+    return bytescan::FindLineMark(p, to, LineFirst, LineSecond, LineWord.c_str());
+}
+
+const char* TTextReader::NextWord(const char* p, const char* to) {
+    // The surveyed places hold every one the search would compare whole;
+    // each is judged as the search judges it, with the same end of text.
+    if (PlacesVersion == ScanVersion) {
+        const char* const base = Window.data();
+        const char* const surveyed = std::min(base + Surveyed, to);
+        for (; NextPlace < Places.size(); ++NextPlace) {
+            const char* place = base + Places[NextPlace];
+            if (place >= surveyed) break;
+            if (place >= p && Scan.Matches(place, to)) return place;
+        }
+        p = std::max(p, surveyed);
+    }
+    return Scan.Find(p, to);
+}
+
 void TTextReader::FinishWatchedLines() {
     if (LineWatchOpen) {
         CleanInto(LineWatchCleaned, LineWatchText.data(), LineWatchText.data() + LineWatchText.size());
@@ -277,7 +330,22 @@ size_t TTextReader::Fill() {
         std::memmove(Window.data(), Window.data() + Begin, End - Begin);
         End -= Begin;
         CompleteEnd = CompleteEnd > Begin ? CompleteEnd - Begin : 0;
+        // The places still ahead move with the bytes.
+        size_t kept = 0;
+        for (size_t i = NextPlace; i < Places.size(); ++i) {
+            if (Places[i] >= Begin) Places[kept++] = static_cast<uint32_t>(Places[i] - Begin);
+        }
+        Places.resize(kept);
+        NextPlace = 0;
+        Surveyed = Surveyed > Begin ? Surveyed - Begin : 0;
         Begin = 0;
+    }
+    if (PlacesVersion != ScanVersion) {
+        // Surveyed for another search: the unread bytes are surveyed again.
+        Places.clear();
+        NextPlace = 0;
+        Surveyed = Begin;
+        PlacesVersion = ScanVersion;
     }
     if (End == Window.size()) return 0;
     char* fresh = Window.data() + End;
@@ -288,8 +356,9 @@ size_t TTextReader::Fill() {
         if (LineSink) FinishWatchedLines();
         return 0;
     }
-    // The watch's search finds a Ctrl-Z too.
-    const char* ctrlZ = LineSink ? WatchLinesIn(fresh, fresh + added) : bytescan::Find(fresh, fresh + added, kCtrlZ);
+    // The new bytes are surveyed as they come: the watch's search, or the
+    // search for a Ctrl-Z, surveys the places of the word search too.
+    const char* ctrlZ = LineSink ? WatchLinesIn(fresh, fresh + added) : NextMark(fresh, fresh + added);
     if (ctrlZ != fresh + added) {
         added = static_cast<size_t>(ctrlZ - fresh);
         FileDone = true;
@@ -297,6 +366,15 @@ size_t TTextReader::Fill() {
     }
     End += added;
     CompleteEnd = static_cast<size_t>(LineStart(Window.data(), Window.data() + End) - Window.data());
+    // The places are kept only where every byte their tests read lies
+    // within the complete lines, the text the search is given: the vector
+    // search passes over a shape's occurrence only there. The bytes from
+    // there on are surveyed again with the lines that follow.
+    const size_t limit = CompleteEnd > Scan.Reach() ? CompleteEnd - Scan.Reach() : 0;
+    if (Surveyed > limit) {
+        Surveyed = limit;
+        while (Places.size() > NextPlace && Places.back() >= limit) Places.pop_back();
+    }
     return added;
 }
 
@@ -392,8 +470,8 @@ void TTextReader::KeepLastPiece(const char* from, const char* to, char* buffer, 
 }
 
 TTextReader::TPass TTextReader::PassOverLines(char* buffer, int count,
-                                               std::initializer_list<std::string_view> needles,
-                                               const TWordScan& words, TLinePass passOver) {
+                                               std::initializer_list<std::string_view> needles, TLinePass passOver) {
+    const TWordScan& words = Scan;
     for (;;) {
         if (Begin == End && Fill() == 0) {
             Eof = true;
@@ -403,7 +481,7 @@ TTextReader::TPass TTextReader::PassOverLines(char* buffer, int count,
         // Only complete lines are judged; the rest waits for the next fill.
         const char* const complete = Window.data() + std::max(CompleteEnd, Begin);
         const char* p = from;
-        for (const char* candidate = words.Find(p, complete); candidate < complete;) {
+        for (const char* candidate = NextWord(p, complete); candidate < complete;) {
             const char* line = LineStart(p, candidate);
             const char* lineEnd = LineFeedFrom(candidate, complete) + 1;
             // A needle as it stands is read piece by piece (no needle holds a
@@ -417,7 +495,7 @@ TTextReader::TPass TTextReader::PassOverLines(char* buffer, int count,
                 // holds no other word and no stray CR; when no word begins
                 // before the needle in the line, it holds no occurrence that
                 // the search passed over before it either.
-                if (passOver) next = words.Find(candidate + 1, complete);
+                if (passOver) next = NextWord(candidate + 1, complete);
                 const bool plain = next && next >= lineEnd && !words.WordBeginsIn(line, candidate, lineEnd);
                 found = !PassesWholeLine(line, lineEnd, plain, count, passOver);
             } else if (LineHoldsNeedle(line, lineEnd, count, needles)) {
@@ -428,7 +506,7 @@ TTextReader::TPass TTextReader::PassOverLines(char* buffer, int count,
                 return TPass::Found;
             }
             p = lineEnd;
-            candidate = next && next >= lineEnd ? next : words.Find(p, complete);
+            candidate = next && next >= lineEnd ? next : NextWord(p, complete);
         }
         if (complete > from) KeepLastPiece(from, complete, buffer, count);
         Begin = static_cast<size_t>(complete - Window.data());
@@ -455,12 +533,19 @@ bool TTextReader::ReadPieceHolding(char* buffer, int count, std::initializer_lis
         Scan = TWordScan();
         for (size_t i = 0; i < wordCount; ++i) searchable = Scan.Add(words[i]) && searchable;
         if (!searchable) Scan = TWordScan();
+        Scan.SetLineMarks(LineMarks());
+        Scan.PassOver(passOccurrence);
+        ScanPassOver.Take(passOccurrence);
+        ++ScanVersion;
+    } else if (!ScanPassOver.Same(passOccurrence)) {
+        Scan.PassOver(passOccurrence);
+        ScanPassOver.Take(passOccurrence);
+        ++ScanVersion;
     }
-    Scan.PassOver(passOccurrence);
     for (;;) {
         // Words the search cannot take: every piece is read.
         if (searchable && AtLineStart && !Eof && count >= 2) {
-            if (PassOverLines(buffer, count, needles, Scan, passOver) == TPass::End) return false;
+            if (PassOverLines(buffer, count, needles, passOver) == TPass::End) return false;
             // Else: a line that may hold a needle, the last line of the file,
             // or a line longer than the window is read piece by piece.
         }

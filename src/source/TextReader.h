@@ -12,6 +12,8 @@
 
 #include "source/WordScan.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -133,7 +135,7 @@ private:
     // Piecewise: the next line must be read piece by piece (the file's last
     // line, or one longer than the window); End: the file is over.
     TPass PassOverLines(char* buffer, int count, std::initializer_list<std::string_view> needles,
-                        const TWordScan& words, TLinePass passOver);
+                        TLinePass passOver);
     // Whether the raw line [from, to), which holds a needle, is one piece
     // that `passOver` accepts; its piece then goes to the watch. `plain`:
     // the search found nothing else in the line (no other word, no stray
@@ -160,6 +162,13 @@ private:
     // line feed lies before `to` and gives where that stands, else keeps it
     // for the next bytes and gives `to`.
     const char* GatherWatchedLine(const char* at, const char* to);
+    // The watch's next mark (without a watch of lines, the next Ctrl-Z) at
+    // or after `p` in the bytes [.., to) that came from the file just now,
+    // or `to`; the survey of the places goes on up to it.
+    const char* NextMark(const char* p, const char* to);
+    // Scan.Find(p, to), from the places surveyed where they are known.
+    const char* NextWord(const char* p, const char* to);
+    TWordScan::TLineMarks LineMarks() const;
 
     std::FILE* Stream;
     std::vector<char, TUnclearedAllocator<char>> Window;
@@ -186,6 +195,23 @@ private:
     std::string LineWatchCleaned;  // the line handed to the sink
     std::string Cleaned;       // scratch for one cleaned line
     TWordScan Scan;            // the search of the last ReadPieceHolding
+    // What Scan passes over, as last given, to tell a change of it.
+    struct TPassOverCopy {
+        TWordScan::TSkip Skip = nullptr;
+        std::array<std::string, 6> Parts;  // the shapes' words and bytes
+        bool Same(const TWordScan::TPassOver& passOver) const;
+        void Take(const TWordScan::TPassOver& passOver);
+    };
+    TPassOverCopy ScanPassOver;
+    unsigned ScanVersion = 0;  // counts the changes of Scan's search
+    // The survey of the bytes as they come in (TWordScan::Survey): the
+    // places of the window's bytes [0, Surveyed) that Scan's vector search
+    // compares whole, as offsets, for the search of PlacesVersion; those
+    // before NextPlace lie behind the reads.
+    std::vector<uint32_t> Places;
+    size_t NextPlace = 0;
+    size_t Surveyed = 0;
+    unsigned PlacesVersion = 0;
     long long WindowOffset = 0;     // the file offset of the window's first byte
     long long LastPieceOffset = -1;
 };

@@ -1,5 +1,6 @@
 #include "source/WordScan.h"
 
+#include "source/ByteScan.h"
 #include "source/Vectors.h"
 
 #include <algorithm>
@@ -80,10 +81,63 @@ void TWordScan::MakePlan() {
         Plan.OneChar = Plan.OneChar || !Plan.HasSecond[i];
     }
     Plan.Reach = 1;
+    MakeSurveyPlan();
     if (!shaped) return;
     for (size_t k = 0; k < Shapes; ++k) {
         for (size_t j = 0; j < ShapeSlots; ++j) Plan.Reach = std::max(Plan.Reach, Plan.ShapeAt[k][j]);
     }
+}
+
+void TWordScan::SetLineMarks(const TLineMarks& marks) {
+    Marks = marks;
+    MakeSurveyPlan();
+}
+
+void TWordScan::MakeSurveyPlan() {
+    // The survey tells a pair of bytes by one lookup of its second byte's
+    // low four bits: every word's first two characters, and the watch's
+    // pairs (a line feed and the line's first character, the word's first
+    // two). It cannot take two pairs whose second characters share those
+    // bits, nor a second character from 0x80 up (for which the lookup gives
+    // a NUL).
+    TPlan& plan = Plan;
+    bool used[16] = {};
+    for (int i = 0; i < 16; ++i) {
+        plan.PairFirst[i] = 0;
+        plan.PairSecond[i] = static_cast<char>((i + 1) & 15);  // no byte with these low bits
+    }
+    auto add = [&](char first, char second) {
+        const unsigned code = static_cast<unsigned char>(second);
+        if (code >= 0x80) return false;
+        const unsigned slot = code & 15;
+        if (used[slot]) return plan.PairFirst[slot] == first && plan.PairSecond[slot] == second;
+        used[slot] = true;
+        plan.PairFirst[slot] = first;
+        plan.PairSecond[slot] = second;
+        return true;
+    };
+    bool surveyable = !plan.OneChar;
+    for (size_t i = 0; i < Words && surveyable; ++i) surveyable = add(plan.First[i], plan.Second[i]);
+    if (Marks.Watching) surveyable = surveyable && add('\n', Marks.First) && add(Marks.Word0, Marks.Word1);
+    plan.Surveyable = surveyable;
+}
+
+bool TWordScan::ComparedAt(const char* p) const {
+    // As the vector searches test a block: a stray CR, a word's first two
+    // characters, the shaped word's unless a shape's bytes follow them.
+    if (*p == '\r') return p[1] != '\n';
+    const bool shaped = ShapeWord < Words;
+    for (size_t i = 0; i < Words; ++i) {
+        if (p[0] != Plan.First[i] || p[1] != Plan.Second[i]) continue;
+        if (!shaped || i != 0) return true;
+        bool dropped = false;
+        for (size_t k = 0; k < Shapes; ++k) {
+            auto is = [&](size_t j) { return p[Plan.ShapeAt[k][j]] == Plan.Shape[k][j]; };
+            dropped = dropped || (is(0) && is(1) && is(2) && !(is(3) && is(4)));
+        }
+        if (!dropped) return true;
+    }
+    return false;
 }
 
 inline bool TWordScan::WordAt(const char* p, const char* to) const {
@@ -292,6 +346,91 @@ __attribute__((target("avx2"))) const char* TWordScan::FindAvx2(const char* from
     return FindSse2<Count, Shaped, OneChar>(p, to);
 }
 
+
+namespace {
+
+struct TBlockHits {
+    const char* Block;  // where the block begins, or where the search stopped
+    unsigned Bits;      // the places to judge in it, or 0
+};
+
+// The survey's search for the next block of 32 places from `p` that holds
+// a place to judge, while the bytes up to `to` leave `room` for its reads.
+// Each place's pair of bytes is tested against all the pairs at once, by a
+// lookup of the second byte's low four bits in `pairSecond` and
+// `pairFirst`; where lines are watched, a line feed (a third of the blocks
+// hold one with a ';' after it) counts only when a `blank` and a byte from
+// 'A' up follow; stray CRs and the Ctrl-Z are added. So a block costs four
+// loads and a dozen instructions, against two dozen for the word search
+// and the watch's search each on its own. It calls nothing, so that its
+// vectors stay in registers.
+template <bool Watching>
+__attribute__((target("avx2"), noinline)) TBlockHits NextHits(const char* p, const char* to, ptrdiff_t room,
+                                                             const char* pairFirst, const char* pairSecond,
+                                                             char blank) {
+    const __m256i first = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pairFirst)));
+    const __m256i second = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pairSecond)));
+    const __m256i lineFeed = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i ctrlZ = _mm256_set1_epi8(0x1A);
+    const __m256i blanks = _mm256_set1_epi8(blank);
+    const __m256i belowName = _mm256_set1_epi8('A' - 1);
+    auto hits = [&](const char* at) __attribute__((target("avx2"))) {
+        const __m256i b0 = Load256(at);
+        const __m256i b1 = Load256(at + 1);
+        __m256i pairs = _mm256_and_si256(_mm256_cmpeq_epi8(b1, _mm256_shuffle_epi8(second, b1)),
+                                         _mm256_cmpeq_epi8(b0, _mm256_shuffle_epi8(first, b1)));
+        if (Watching) {
+            const __m256i named = _mm256_and_si256(_mm256_cmpeq_epi8(Load256(at + 2), blanks),
+                                                   _mm256_cmpgt_epi8(Load256(at + 3), belowName));
+            pairs = _mm256_andnot_si256(_mm256_andnot_si256(named, _mm256_cmpeq_epi8(b0, lineFeed)), pairs);
+        }
+        const __m256i strayCr = _mm256_andnot_si256(_mm256_cmpeq_epi8(b1, lineFeed), _mm256_cmpeq_epi8(b0, cr));
+        return _mm256_or_si256(_mm256_or_si256(pairs, strayCr), _mm256_cmpeq_epi8(b0, ctrlZ));
+    };
+    // Two blocks a step, tested together: most steps hold nothing to judge.
+    for (; to - p >= room + 32; p += 64) {
+        const __m256i low = hits(p);
+        const __m256i high = hits(p + 32);
+        const __m256i any = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(any, any)) continue;
+        const unsigned lowBits = static_cast<unsigned>(_mm256_movemask_epi8(low));
+        if (lowBits != 0) return {p, lowBits};
+        return {p + 32, static_cast<unsigned>(_mm256_movemask_epi8(high))};
+    }
+    for (; to - p >= room; p += 32) {
+        const __m256i any = hits(p);
+        if (!_mm256_testz_si256(any, any)) return {p, static_cast<unsigned>(_mm256_movemask_epi8(any))};
+    }
+    return {p, 0};
+}
+
+}  // namespace
+
+// The blocks with places to judge (one in thirty) have each judged by the
+// plain tests.
+template <bool Watching>
+__attribute__((target("avx2"))) TWordScan::TSurveyed TWordScan::SurveyAvx2(const char* from, const char* wordsFrom,
+                                                                             const char* marksFrom, const char* to,
+                                                                             std::vector<uint32_t>& places,
+                                                                             const char* base) const {
+    const char word[2] = {Marks.Word0, Marks.Word1};
+    const ptrdiff_t room = static_cast<ptrdiff_t>(32 + std::max<size_t>(Plan.Reach, Watching ? 3 : 1));
+    for (const char* p = from;; p += 32) {
+        const TBlockHits hits = NextHits<Watching>(p, to, room, Plan.PairFirst, Plan.PairSecond, Marks.Second);
+        p = hits.Block;
+        if (hits.Bits == 0) return {nullptr, p};
+        const char* mark = nullptr;
+        for (unsigned bits = hits.Bits; bits != 0; bits &= bits - 1) {
+            const char* q = p + __builtin_ctz(bits);
+            if (q >= wordsFrom && ComparedAt(q)) places.push_back(static_cast<uint32_t>(q - base));
+            if (mark || q < marksFrom) continue;
+            if (Watching ? bytescan::IsLineMark(q, to, Marks.First, Marks.Second, word) : *q == 0x1A) mark = q;
+        }
+        if (mark) return {mark, p + 32};
+    }
+}
+
 #endif
 
 template <size_t Count, bool Shaped, bool OneChar>
@@ -314,6 +453,26 @@ const char* TWordScan::FindCounted(TVectors vectors, const char* from, const cha
     }
     return Plan.OneChar ? FindWith<Count, false, true>(from, to, vectors)
                         : FindWith<Count, false, false>(from, to, vectors);
+}
+
+bool TWordScan::Surveys() const {
+#ifdef DECODESRC_AVX
+    return Plan.Surveyable && Vectors == TVectors::Avx2;
+#else
+    return false;
+#endif
+}
+
+TWordScan::TSurveyed TWordScan::Survey(const char* from, const char* wordsFrom, const char* marksFrom,
+                                       const char* to, std::vector<uint32_t>& places, const char* base) const {
+#ifdef DECODESRC_AVX
+    if (Surveys()) {
+        return Marks.Watching ? SurveyAvx2<true>(from, wordsFrom, marksFrom, to, places, base)
+                              : SurveyAvx2<false>(from, wordsFrom, marksFrom, to, places, base);
+    }
+#endif
+    (void)wordsFrom, (void)marksFrom, (void)to, (void)places, (void)base;
+    return {nullptr, from};
 }
 
 TWordScan::TVectors TWordScan::Widest() {
@@ -355,5 +514,12 @@ const char* TWordScan::FindUsing(TVectors vectors, const char* from, const char*
 }
 
 TWordScan::TVectors TWordScan::Widest() { return TVectors::None; }
+
+bool TWordScan::Surveys() const { return false; }
+
+TWordScan::TSurveyed TWordScan::Survey(const char* from, const char*, const char*, const char*,
+                                       std::vector<uint32_t>&, const char*) const {
+    return {nullptr, from};
+}
 
 #endif

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TWordScan {
 public:
@@ -66,6 +67,45 @@ public:
     // counting every occurrence (the ones a TSkip passes over too).
     bool WordBeginsIn(const char* from, const char* to, const char* end) const;
 
+    // Whether the search reports the place p of the text that ends at
+    // `to`: a word occurs whole there and Skip does not pass over it, or a
+    // stray CR stands there.
+    bool Matches(const char* p, const char* to) const { return MatchesAt(p, to); }
+
+    // How far beyond a place the vector searches read: a place whose tests
+    // read a byte beyond the text is judged by Matches alone.
+    size_t Reach() const { return Plan.Reach; }
+
+    // The survey: one pass over raw text for two readers of it, the search
+    // for these words and a watch of comment lines. The watch's marks are
+    // those of bytescan::FindLineMark for `First`, `Second` and a `Word`
+    // that begins with `Word0` and `Word1`; without them (Watching false)
+    // a Ctrl-Z is the one mark.
+    struct TLineMarks {
+        bool Watching = false;
+        char First = 0, Second = 0, Word0 = 0, Word1 = 0;
+    };
+    void SetLineMarks(const TLineMarks& marks);
+    // Whether Survey surveys anything: it needs AVX2, and words that each
+    // have a second character, whose pairs of first and second characters,
+    // the marks' pairs among them, differ in the second's low four bits.
+    bool Surveys() const;
+    struct TSurveyed {
+        const char* Mark;  // the first mark found, or nullptr
+        const char* End;   // the end of the bytes surveyed
+    };
+    // Surveys whole blocks of [from, to), none of whose tests reads a byte
+    // at or beyond `to`, from `from` on: every place at or after
+    // `wordsFrom` that the vector search compares whole (a word's first two
+    // characters, a stray CR; not an occurrence that a shape passes over)
+    // is appended to `places`, in order, as its offset from `base`; and it
+    // stops after the block that holds the first mark at or after
+    // `marksFrom`. So the places before End are the search's, and the
+    // marks before End the watch's; the rest of [from, to) is left to Find
+    // and to bytescan::FindLineMark. End is `from` where it Surveys nothing.
+    TSurveyed Survey(const char* from, const char* wordsFrom, const char* marksFrom, const char* to,
+                     std::vector<uint32_t>& places, const char* base) const;
+
     // The same, one byte after another: the reference the fast search is
     // tested against.
     const char* FindPlainly(const char* from, const char* to) const;
@@ -94,6 +134,13 @@ private:
     const char* FindSse2(const char* from, const char* to) const;
     template <size_t Count, bool Shaped, bool OneChar>
     const char* FindAvx2(const char* from, const char* to) const;
+    template <bool Watching>
+    TSurveyed SurveyAvx2(const char* from, const char* wordsFrom, const char* marksFrom, const char* to,
+                         std::vector<uint32_t>& places, const char* base) const;
+    // Whether the vector search compares the place p whole (p's tests read
+    // no byte at or beyond the text's end).
+    bool ComparedAt(const char* p) const;
+    void MakeSurveyPlan();
 
     // What the vector searches compare, made whenever the words or the
     // shapes change (searches are many and short): each word's first and
@@ -108,6 +155,11 @@ private:
         char Shape[Shapes][ShapeSlots] = {};
         size_t ShapeAt[Shapes][ShapeSlots] = {};
         size_t Reach = 1;  // the CR test and the second characters read the next byte
+        // The survey's pairs of first and second characters, by the
+        // second's low four bits (a pair that no byte makes where none).
+        alignas(16) char PairFirst[16] = {};
+        alignas(16) char PairSecond[16] = {};
+        bool Surveyable = false;
     };
     void MakePlan();
 
@@ -120,4 +172,5 @@ private:
     // none).
     size_t ShapeWord = MaxWords;
     TPlan Plan;
+    TLineMarks Marks;
 };
