@@ -330,23 +330,16 @@ size_t TTextReader::Fill() {
         std::memmove(Window.data(), Window.data() + Begin, End - Begin);
         End -= Begin;
         CompleteEnd = CompleteEnd > Begin ? CompleteEnd - Begin : 0;
-        // The places still ahead move with the bytes.
-        size_t kept = 0;
-        for (size_t i = NextPlace; i < Places.size(); ++i) {
-            if (Places[i] >= Begin) Places[kept++] = static_cast<uint32_t>(Places[i] - Begin);
-        }
-        Places.resize(kept);
-        NextPlace = 0;
-        Surveyed = Surveyed > Begin ? Surveyed - Begin : 0;
         Begin = 0;
     }
-    if (PlacesVersion != ScanVersion) {
-        // Surveyed for another search: the unread bytes are surveyed again.
-        Places.clear();
-        NextPlace = 0;
-        Surveyed = Begin;
-        PlacesVersion = ScanVersion;
-    }
+    // The reads pass over the complete lines before they fill the window
+    // again, and the places surveyed end short of those: every place lies
+    // behind them now. The survey begins again with the unread bytes, for
+    // the search in use.
+    Places.clear();
+    NextPlace = 0;
+    Surveyed = 0;
+    PlacesVersion = ScanVersion;
     if (End == Window.size()) return 0;
     char* fresh = Window.data() + End;
     size_t added = std::fread(fresh, 1, Window.size() - End, Stream);
@@ -371,10 +364,7 @@ size_t TTextReader::Fill() {
     // search passes over a shape's occurrence only there. The bytes from
     // there on are surveyed again with the lines that follow.
     const size_t limit = CompleteEnd > Scan.Reach() ? CompleteEnd - Scan.Reach() : 0;
-    if (Surveyed > limit) {
-        Surveyed = limit;
-        while (Places.size() > NextPlace && Places.back() >= limit) Places.pop_back();
-    }
+    Surveyed = std::min(Surveyed, limit);
     return added;
 }
 

@@ -359,21 +359,19 @@ struct TBlockHits {
 // Each place's pair of bytes is tested against all the pairs at once, by a
 // lookup of the second byte's low four bits in `pairSecond` and
 // `pairFirst`; where lines are watched, a line feed (a third of the blocks
-// hold one with a ';' after it) counts only when a `blank` and a byte from
-// 'A' up follow; stray CRs and the Ctrl-Z are added. So a block costs four
-// loads and a dozen instructions, against two dozen for the word search
-// and the watch's search each on its own. It calls nothing, so that its
-// vectors stay in registers.
+// hold one with a ';' after it) counts only when a byte from 'A' up stands
+// three bytes on, as in a line "; name"; stray CRs and the Ctrl-Z are
+// added. So a block costs three loads and a dozen instructions, against
+// two dozen for the word search and the watch's search each on its own. It
+// calls nothing, so that its vectors stay in registers.
 template <bool Watching>
 __attribute__((target("avx2"), noinline)) TBlockHits NextHits(const char* p, const char* to, ptrdiff_t room,
-                                                             const char* pairFirst, const char* pairSecond,
-                                                             char blank) {
+                                                             const char* pairFirst, const char* pairSecond) {
     const __m256i first = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pairFirst)));
     const __m256i second = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pairSecond)));
     const __m256i lineFeed = _mm256_set1_epi8('\n');
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i ctrlZ = _mm256_set1_epi8(0x1A);
-    const __m256i blanks = _mm256_set1_epi8(blank);
     const __m256i belowName = _mm256_set1_epi8('A' - 1);
     auto hits = [&](const char* at) __attribute__((target("avx2"))) {
         const __m256i b0 = Load256(at);
@@ -381,8 +379,7 @@ __attribute__((target("avx2"), noinline)) TBlockHits NextHits(const char* p, con
         __m256i pairs = _mm256_and_si256(_mm256_cmpeq_epi8(b1, _mm256_shuffle_epi8(second, b1)),
                                          _mm256_cmpeq_epi8(b0, _mm256_shuffle_epi8(first, b1)));
         if (Watching) {
-            const __m256i named = _mm256_and_si256(_mm256_cmpeq_epi8(Load256(at + 2), blanks),
-                                                   _mm256_cmpgt_epi8(Load256(at + 3), belowName));
+            const __m256i named = _mm256_cmpgt_epi8(Load256(at + 3), belowName);
             pairs = _mm256_andnot_si256(_mm256_andnot_si256(named, _mm256_cmpeq_epi8(b0, lineFeed)), pairs);
         }
         const __m256i strayCr = _mm256_andnot_si256(_mm256_cmpeq_epi8(b1, lineFeed), _mm256_cmpeq_epi8(b0, cr));
@@ -417,7 +414,7 @@ __attribute__((target("avx2"))) TWordScan::TSurveyed TWordScan::SurveyAvx2(const
     const char word[2] = {Marks.Word0, Marks.Word1};
     const ptrdiff_t room = static_cast<ptrdiff_t>(32 + std::max<size_t>(Plan.Reach, Watching ? 3 : 1));
     for (const char* p = from;; p += 32) {
-        const TBlockHits hits = NextHits<Watching>(p, to, room, Plan.PairFirst, Plan.PairSecond, Marks.Second);
+        const TBlockHits hits = NextHits<Watching>(p, to, room, Plan.PairFirst, Plan.PairSecond);
         p = hits.Block;
         if (hits.Bits == 0) return {nullptr, p};
         const char* mark = nullptr;

@@ -1,5 +1,6 @@
 // The token reader: tokens of one line, and the token stream across lines.
 
+#include "decode/CDefinitions.h"
 #include "decode/Decodesrcarrayunit.h"
 #include "TestSupport.h"
 #include "source/TextReader.h"
@@ -249,8 +250,11 @@ bool FindInitSegByTokens(TDecodeSrc& decoder, TTokenStream& stream) {
 // What the decoder sees after the search: whether it found the segment,
 // what it printed, the line it stands on, and every token after it with its
 // place, up to the end.
-std::string SearchOutcome(const std::string& path, size_t window, bool literal) {
+// The search's outcome does not change when the reader watches the
+// definition lines as well, as a link run's does.
+std::string SearchOutcome(const std::string& path, size_t window, bool literal, bool watchLines = false) {
     auto reader = TTextReader::Open(path, window);
+    if (watchLines) reader->WatchLines(';', ' ', "#define", [](std::string_view) {}, &TCDefinitions::MayBeKept);
     TTokenStream stream(*reader);
     TDecodeSrc decoder;
     std::string outcome;
@@ -339,6 +343,7 @@ TEST(FindInitSegTest, PassesOverOtherSegmentsAsIfItReadThem) {
         }
         for (size_t window : kSearchWindows) {
             EXPECT_EQ(SearchOutcome(dir / "src", window, false), expected) << c.Name << ", window " << window;
+            EXPECT_EQ(SearchOutcome(dir / "src", window, false, true), expected) << c.Name << ", window " << window;
         }
     }
 }
@@ -358,7 +363,9 @@ TEST(FindInitSegTest, AgreesWithReadingEveryTokenOnRandomSources) {
                                         "?C_INITSEG\tSEGMENT CODE\n", "?C_INITSEG SEGMENT CODE\r\n",
                                         "; RSEG ?C_INITSEG\n", ";\tRSEG  ?C_INITSEG END\n", "; END OF main\n",
                                         "\n; SOURCE LINE # 12\n", "\n; char xdata t[2] = {1, 2};\n",
-                                        "\tMOV  \tA,R7\n", "\tPUBLIC\tmain\n", "\tEND\n"};
+                                        "\tMOV  \tA,R7\n", "\tPUBLIC\tmain\n", "\tEND\n",
+                                        // The bytes of a shape of RSEG after other words.
+                                        "\tEND\t\t?PR?x\n", "\tEND  \t?PR\n", "; Alpha = 1;\n"};
     for (int round = 0; round < 400; ++round) {
         std::string source;
         const int count = static_cast<int>(random() % 200);
@@ -372,7 +379,7 @@ TEST(FindInitSegTest, AgreesWithReadingEveryTokenOnRandomSources) {
         testsupport::WriteFile(dir / "src", source);
         const std::string expected = SearchOutcome(dir / "src", TTextReader::DefaultWindow, true);
         const size_t window = kSearchWindows[round % (sizeof kSearchWindows / sizeof kSearchWindows[0])];
-        ASSERT_EQ(SearchOutcome(dir / "src", window, false), expected)
+        ASSERT_EQ(SearchOutcome(dir / "src", window, false, round % 2 == 0), expected)
             << "round " << round << " window " << window << " in " << testing::PrintToString(source);
     }
 }
@@ -404,7 +411,8 @@ TEST(FindInitSegTest, AgreesWithReadingEveryTokenOnPeriodicText) {
         testsupport::WriteFile(dir / "src", source);
         const std::string expected = SearchOutcome(dir / "src", TTextReader::DefaultWindow, true);
         for (size_t window : kSearchWindows) {
-            ASSERT_EQ(SearchOutcome(dir / "src", window, false), expected) << "round " << round << " window " << window;
+            ASSERT_EQ(SearchOutcome(dir / "src", window, false, round % 2 == 0), expected)
+                << "round " << round << " window " << window;
         }
     }
 }

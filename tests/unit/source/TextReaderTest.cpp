@@ -147,7 +147,8 @@ std::string RandomSource(std::mt19937& random) {
                                         "\n?C0001:", "\n?C_STARTUP:", "\n\tRSEG  ?PR?main?MAIN\n",
                                         "\n?C_INITSEG\tSEGMENT CODE\n", "\n; SOURCE LINE # 12", "\n;     x = 1;",
                                         "\n; unsigned char xdata t[2] = {1, 2};", "\n; END OF main", "\n; _x;",
-                                        "\n; @x", "\n; {", "\n; 7", "\n; RSEG ?C_INITSEG", "\n\tMOV  \tA,R7",
+                                        "\n; @x", "\n; {", "\n; 7", "\n; Alpha;", "\n; z = 1;", "\n; RSEG ?C_INITSEG",
+                                        "\n\tMOV  \tA,R7",
                                         "\n\tPUBLIC\tg_x", "\n\tDS   \t2", "\n\tEND\n"};
     std::string source;
     const int count = static_cast<int>(random() % 400);
@@ -203,12 +204,16 @@ TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
     // piece at the same offset, on the line that the pieces before it ended
     // (a long line's pieces all lie on one line). With the search for the
     // init segment's judgement of whole lines, the plain reader passes over
-    // each whole line that the judgement accepts.
+    // each whole line that the judgement accepts. In one round of three the
+    // fast one watches no lines, as the two-argument run reads. (The
+    // occurrences the search passes over where they stand are judged
+    // against reading every token, in the token reader's tests.)
     std::mt19937 random(7);
     for (int round = 0; round < 300; ++round) {
         const std::string source = RandomSource(random);
         TTempDir dir;
         testsupport::WriteFile(dir / "src", source);
+        const bool watchLines = round % 3 != 2;
         for (size_t window : kWindows) {
           for (const TTextReader::TLinePass passOver : {TTextReader::TLinePass(nullptr), &PassesOverOtherSegments}) {
             auto fast = TTextReader::Open(dir / "src", window);
@@ -217,7 +222,9 @@ TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
             std::vector<std::string> slowWatched;
             fast->Watch("extern ", [&](const char* piece) { fastWatched.emplace_back(piece); });
             std::vector<std::string> fastLines;
-            fast->WatchLines(';', ' ', "#define", [&](std::string_view line) { fastLines.emplace_back(line); });
+            if (watchLines) {
+                fast->WatchLines(';', ' ', "#define", [&](std::string_view line) { fastLines.emplace_back(line); });
+            }
             // (The two may place a piece before or after a CR it begins with.)
             auto lineAt = [&](long long offset) {
                 return std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(offset), '\n') + 1;
@@ -240,7 +247,11 @@ TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
             char slowBuffer[512] = "start";
             const std::string where = "round " + std::to_string(round) + " window " + std::to_string(window);
             for (int guard = 0; guard < 10000; ++guard) {
-                const bool found = fast->ReadPieceHolding(fastBuffer, sizeof fastBuffer, {"RSEG", "END"}, passOver);
+                // Now and then the same needles in the other order: a new
+                // search, for which the bytes at hand are surveyed again.
+                const bool found = round % 5 == 1 && guard % 2 == 1
+                                       ? fast->ReadPieceHolding(fastBuffer, sizeof fastBuffer, {"END", "RSEG"}, passOver)
+                                       : fast->ReadPieceHolding(fastBuffer, sizeof fastBuffer, {"RSEG", "END"}, passOver);
                 bool slowFound = false;
                 while (slowRead(slowBuffer) > 0) {
                     if (slow->AtEnd()) {
@@ -274,9 +285,44 @@ TEST(ReadPieceHoldingTest, AgreesWithReadingEveryPiece) {
             while (slowRead(slowBuffer) > 0) {
             }
             ASSERT_EQ(fastWatched, slowWatched) << where;
-            ASSERT_EQ(fastLines, WatchedLines(source)) << where;
+            if (watchLines) {
+                ASSERT_EQ(fastLines, WatchedLines(source)) << where;
+            }
           }
         }
+    }
+}
+
+TEST(ReadPieceHoldingTest, ANewSearchFindsWhatTheLastOneLeftOut) {
+    // One window holds all: the bytes surveyed for one search serve no
+    // other, neither other needles nor the same ones with occurrences no
+    // longer passed over where they stand.
+    std::string filler;
+    for (int i = 0; i < 40; ++i) filler += "\tMOV  \tA,R7\n";
+    const std::string source = filler + "\tEND x\n" + filler + "\tRSEG\t?PR?a\n" + filler + "\tRSEG\t?PR?b\n" + filler +
+                               "\tEND\n" + filler + "\textern int x;\n" + filler + "\tRSEG\t?PR?c\n" + filler;
+    TTempDir dir;
+    testsupport::WriteFile(dir / "src", source);
+    for (const bool watchLines : {false, true}) {
+        auto reader = TTextReader::Open(dir / "src");
+        if (watchLines) reader->WatchLines(';', ' ', "#define", [](std::string_view) {});
+        char buffer[512];
+        ASSERT_TRUE(reader->ReadPieceHolding(buffer, sizeof buffer, {"END"}, &PassesOverOtherSegments, OtherSegments()));
+        EXPECT_STREQ(buffer, "\tEND x\n");
+        ASSERT_TRUE(reader->ReadPieceHolding(buffer, sizeof buffer, {"RSEG", "END"}, &PassesOverOtherSegments,
+                                             OtherSegments()));
+        EXPECT_STREQ(buffer, "\tEND\n");  // the RSEG lines passed over
+        ASSERT_TRUE(reader->ReadPieceHolding(buffer, sizeof buffer, {"extern "}));
+        EXPECT_STREQ(buffer, "\textern int x;\n");
+        EXPECT_FALSE(reader->ReadPieceHolding(buffer, sizeof buffer, {"RSEG", "END"}, &PassesOverOtherSegments,
+                                              OtherSegments()));  // the last line passed over
+        auto again = TTextReader::Open(dir / "src");
+        if (watchLines) again->WatchLines(';', ' ', "#define", [](std::string_view) {});
+        ASSERT_TRUE(again->ReadPieceHolding(buffer, sizeof buffer, {"RSEG", "END"}, &PassesOverOtherSegments,
+                                            OtherSegments()));
+        EXPECT_STREQ(buffer, "\tEND x\n");
+        ASSERT_TRUE(again->ReadPieceHolding(buffer, sizeof buffer, {"RSEG", "END"}));
+        EXPECT_STREQ(buffer, "\tRSEG\t?PR?a\n") << watchLines;
     }
 }
 
@@ -314,6 +360,28 @@ TEST(WatchTest, EveryWatchedLineWhateverTheWindow) {
         reader->WatchLines(';', ' ', "#define", [&](std::string_view line) { lines.emplace_back(line); });
         reader->ReadToEnd(512);
         EXPECT_EQ(lines, expected) << window;
+    }
+}
+
+TEST(WatchTest, LinesAreWatchedFromTheNextBytesOnWhenTheWatchBeginsLate) {
+    // The watch begins after a search has read the first window: the lines
+    // that the next windows bring are watched, though the search goes on
+    // with the same needles.
+    std::string source = "\tRSEG\t?PR?a\n";
+    for (int i = 0; i < 40; ++i) source += "\tMOV  \tA,R7\n";
+    source += "; char a;\n\tRSEG\t?PR?b\n; char b = 1;\n\tEND\n";
+    TTempDir dir;
+    testsupport::WriteFile(dir / "src", source);
+    for (size_t window : {size_t{32}, size_t{64}, size_t{100}}) {
+        auto reader = TTextReader::Open(dir / "src", window);
+        char buffer[512];
+        ASSERT_TRUE(reader->ReadPieceHolding(buffer, sizeof buffer, {"RSEG", "END"}));
+        EXPECT_STREQ(buffer, "\tRSEG\t?PR?a\n");
+        std::vector<std::string> lines;
+        reader->WatchLines(';', ' ', "#define", [&](std::string_view line) { lines.emplace_back(line); });
+        while (reader->ReadPieceHolding(buffer, sizeof buffer, {"RSEG", "END"}) && !reader->AtEnd()) {
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{"; char a;", "; char b = 1;"})) << window;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "source/WordScan.h"
 
 #include "TestSupport.h"
+#include "source/ByteScan.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,144 @@ TEST(WordScanTest, PassesOverWhatTheCallerSkips) {
     EXPECT_FALSE(scan.PassOver({}));
     const std::string passed = "RSEG\t?PR";
     EXPECT_EQ(scan.Find(passed.data(), passed.data() + passed.size()), passed.data());
+}
+
+// Text of the compiler's line kinds around the words and the marks of a
+// watch of comment lines: "; " lines, "; {" and "; \t" ones (which begin
+// like them), "#define", segment lines (SEGMENT holds "EN"), stray CRs,
+// Ctrl-Z, bytes from 0x80 up.
+std::string RandomSurveyText(std::mt19937& random, size_t length) {
+    static const char* const parts[] = {
+        "\n; char x[2] = {1, 2};", "\n; void main(void)", "\n; {", "\n;\t", "\n; \tx = 1;", "\n;  #define N 5",
+        "#define", "#d", "\n; SOURCE LINE # 3", "\n?C0001:", "\n\tRSEG  ?PR?main?MAIN", "\n\tRSEG\t?C_INITSEG",
+        "\nRSEG  ?C_", "?C_INITSEG SEGMENT CODE", "; END OF main", "\tEND", "extern ", "ex", "EN", "RS", "\r\n",
+        "\n; Alpha = 1;", "\n; z;", "\n; @", "END\t\t?PR", "extern\t?PR?",
+        "\r", "\n", "\x1A", "\xE8\xAF\xAD", "\tMOV  \tA,R7", "x", " ", ";"};
+    std::string text;
+    while (text.size() < length) text += parts[random() % (sizeof parts / sizeof parts[0])];
+    text.resize(length);
+    return text;
+}
+
+// The survey serves the word search and the watch of lines at once: the
+// places it keeps give what Find gives, and its mark is the watch's next
+// one, for the bytes it says it surveyed; it reads nothing beyond the text.
+TEST(WordScanTest, SurveyGivesWhatBothSearchesGive) {
+    struct TSet {
+        std::vector<std::string> Words;
+        TWordScan::TPassOver PassOver;
+    };
+    const std::vector<TSet> sets = {
+        {{"RSEG", "END", "extern "}, {SkipsOtherSegments, {"RSEG", "\t?", "C_"}, {"RSEG", "  ?", "C_"}}},
+        {{"RSEG", "END"}, {}},
+        {{"extern "}, {}},
+        {{}, {}},
+    };
+    std::mt19937 random(2027);
+    testsupport::TGuardedBytes guarded(1200);
+    for (const TSet& set : sets) {
+        for (const bool watching : {true, false}) {
+            TWordScan scan;
+            for (const auto& word : set.Words) scan.Add(word);
+            scan.PassOver(set.PassOver);
+            scan.SetLineMarks({watching, ';', ' ', '#', 'd'});
+            if (!scan.Surveys()) {
+                EXPECT_NE(TWordScan::Widest(), TWordScan::TVectors::Avx2) << "these words can be surveyed";
+                continue;
+            }
+            for (int round = 0; round < 40; ++round) {
+                const std::string text = RandomSurveyText(random, 1 + random() % 1200);
+                for (int trial = 0; trial < 20; ++trial) {
+                    const size_t to = random() % (text.size() + 1);
+                    const size_t from = random() % (to + 1);
+                    const size_t wordsFrom = from + random() % (to - from + 1);
+                    const size_t marksFrom = from + random() % (to - from + 1);
+                    const char* begin = guarded.Place(text.data(), to);  // nothing may be read past `to`
+                    std::vector<uint32_t> places = {7};                  // appended to
+                    const TWordScan::TSurveyed surveyed =
+                        scan.Survey(begin + from, begin + wordsFrom, begin + marksFrom, begin + to, places, begin);
+                    const std::string where = "[" + std::to_string(from) + ", " + std::to_string(to) +
+                                              ") words from " + std::to_string(wordsFrom) + ", marks from " +
+                                              std::to_string(marksFrom) + " of " + testing::PrintToString(text);
+                    const char* end = surveyed.End;
+                    ASSERT_TRUE(end >= begin + from && end <= begin + to) << where;
+                    ASSERT_EQ((end - begin - from) % 32, 0) << where;
+                    // Without a mark, all but the end of the bytes is surveyed.
+                    if (!surveyed.Mark) {
+                        ASSERT_LT(begin + to - end, 64) << where;
+                    }
+                    ASSERT_EQ(places.front(), 7u) << where;
+                    places.erase(places.begin());
+                    for (size_t i = 0; i < places.size(); ++i) {
+                        ASSERT_TRUE(places[i] >= wordsFrom && begin + places[i] < end) << where;
+                        ASSERT_TRUE(i == 0 || places[i] > places[i - 1]) << where;
+                    }
+                    // From every place on, the first place that matches is what
+                    // the search finds, where that lies within the bytes surveyed.
+                    size_t next = 0;
+                    for (size_t p = wordsFrom; begin + p < end; ++p) {
+                        while (next < places.size() && places[next] < p) ++next;
+                        size_t first = next;
+                        while (first < places.size() && !scan.Matches(begin + places[first], begin + to)) ++first;
+                        const char* fromPlaces = first < places.size() ? begin + places[first] : end;
+                        const char* found = std::min(scan.Find(begin + p, begin + to), end);
+                        ASSERT_EQ(fromPlaces - begin, found - begin) << "from " << p << " in " << where;
+                    }
+                    // The mark is the watch's first from marksFrom, when it lies
+                    // in the bytes surveyed; the survey ends with its block.
+                    const char* mark = begin + marksFrom;
+                    while (mark < end && !(watching ? bytescan::IsLineMark(mark, begin + to, ';', ' ', "#define")
+                                                    : *mark == '\x1A')) {
+                        ++mark;
+                    }
+                    if (mark < end) {
+                        ASSERT_EQ(surveyed.Mark, mark) << where;
+                        ASSERT_LE(end - mark, 32) << where;
+                    } else {
+                        ASSERT_EQ(surveyed.Mark, nullptr) << where;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The survey tells a pair of bytes by its second's low four bits: words
+// whose pairs share them, with each other or with the watch's marks, a
+// second character from 0x80 up, or a word of one character, are searched
+// the other way, and the survey surveys nothing.
+TEST(WordScanTest, SurveyTakesOnlyPairsItCanTellApart) {
+    struct TCase {
+        std::vector<std::string> Words;
+        bool Watching;
+        bool Surveys;
+    };
+    const TCase cases[] = {
+        {{"RSEG", "END", "extern "}, true, true},
+        {{"RSEG", "?C_INITSEG"}, false, false},  // 'S' and 'C': 0x53 and 0x43
+        {{"RSEG", "RSEX"}, false, true},          // one pair twice
+        {{"RSEG", "QSEG"}, false, false},         // one second character, two first ones
+        {{"x+"}, false, true},
+        {{"x+"}, true, false},  // '+' and the watch's ';': 0x2B and 0x3B
+        {{"a\xE8"}, false, false},
+        {{"RSEG", "E"}, false, false},
+        {{"#define"}, true, true},  // the watch's own pair
+    };
+    for (const TCase& c : cases) {
+        TWordScan scan;
+        for (const auto& word : c.Words) scan.Add(word);
+        scan.SetLineMarks({c.Watching, ';', ' ', '#', 'd'});
+        const bool avx2 = TWordScan::Widest() == TWordScan::TVectors::Avx2;
+        EXPECT_EQ(scan.Surveys(), c.Surveys && avx2) << testing::PrintToString(c.Words) << " " << c.Watching;
+        if (scan.Surveys()) continue;
+        const std::string text(200, '\n');
+        std::vector<uint32_t> places;
+        const TWordScan::TSurveyed surveyed =
+            scan.Survey(text.data(), text.data(), text.data(), text.data() + text.size(), places, text.data());
+        EXPECT_EQ(surveyed.End, text.data());
+        EXPECT_EQ(surveyed.Mark, nullptr);
+        EXPECT_TRUE(places.empty());
+    }
 }
 
 }  // namespace
