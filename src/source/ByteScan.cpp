@@ -106,6 +106,23 @@ const char* FindNarrow(const char* from, const char* to, char byte) {
     return to;
 }
 
+const char* FindLast(const char* from, const char* to, char byte) {
+    const char* p = to;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(byte);
+    while (p - from >= 16) {
+        p -= 16;
+        const unsigned bits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), wanted)));
+        if (bits != 0) return p + (31 - __builtin_clz(bits));
+    }
+#endif
+    while (p > from) {
+        if (*--p == byte) return p;
+    }
+    return to;
+}
+
 const char* FindLineMark(const char* from, const char* to, char first, char second, const char* word) {
 #ifdef DECODESRC_AVX2
     if (vectors::UseAvx2()) return FindLineMarkAvx2(from, to, first, second, word);

@@ -15,6 +15,10 @@ namespace bytescan {
 const char* Find(const char* from, const char* to, char byte);
 // The same with sixteen-byte vectors at most, which every x86 build has.
 const char* FindNarrow(const char* from, const char* to, char byte);
+// The last `byte` in [from, to), or `to` when there is none; sixteen bytes
+// a step from the end (the start of the line a place lies in, mostly a few
+// dozen bytes back).
+const char* FindLast(const char* from, const char* to, char byte);
 
 // The first place in [from, to) that may matter to a watch of comment
 // lines, or `to` when there is none; with AVX2 where the processor has it.

@@ -17,10 +17,8 @@ constexpr char kCtrlZ = 0x1A;
 // The start of the line that holds `at`: one past the last line feed in
 // [from, at), or `from`.
 const char* LineStart(const char* from, const char* at) {
-    for (const char* p = at; p > from; --p) {
-        if (p[-1] == '\n') return p;
-    }
-    return from;
+    const char* lineFeed = bytescan::FindLast(from, at, '\n');
+    return lineFeed == at ? from : lineFeed + 1;
 }
 
 // Whether `word` occurs in `piece` before its first NUL: a piece is looked

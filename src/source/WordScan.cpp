@@ -158,6 +158,18 @@ inline bool TWordScan::MatchesAt(const char* p, const char* to) const {
 }
 
 bool TWordScan::WordBeginsIn(const char* from, const char* to, const char* end) const {
+    // Up to three words: the places that hold a first character are found
+    // sixteen at a time.
+    if (Words == 0) return false;
+    if (Words <= 3) {
+        const char a = Text[0][0];
+        const char b = Text[Words > 1 ? 1 : 0][0];
+        const char c = Text[Words > 2 ? 2 : 0][0];
+        for (const char* p = bytescan::FindAnyOf(from, to, a, b, c); p < to; p = bytescan::FindAnyOf(p + 1, to, a, b, c)) {
+            if (WordAt(p, end)) return true;
+        }
+        return false;
+    }
     for (const char* p = from; p < to; ++p) {
         if (WordAt(p, end)) return true;
     }

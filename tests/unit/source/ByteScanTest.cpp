@@ -33,6 +33,7 @@ TEST(ByteScanTest, CountAgreesWithAPlainLoop) {
     }
 }
 
+// The first and the last.
 TEST(ByteScanTest, FindAgreesWithAPlainLoop) {
     std::mt19937 random(2012);
     testsupport::TGuardedBytes guarded(400);
@@ -53,6 +54,15 @@ TEST(ByteScanTest, FindAgreesWithAPlainLoop) {
                     ASSERT_EQ(bytescan::FindNarrow(begin + from, begin + to, byte) - begin,
                               static_cast<ptrdiff_t>(plain))
                         << "[" << from << ", " << to << ")";
+                    size_t last = to;
+                    for (size_t i = to; i > from; --i) {
+                        if (text[i - 1] == byte) {
+                            last = i - 1;
+                            break;
+                        }
+                    }
+                    ASSERT_EQ(bytescan::FindLast(begin + from, begin + to, byte) - begin, static_cast<ptrdiff_t>(last))
+                        << "last in [" << from << ", " << to << ")";
                 }
             }
         }

@@ -336,4 +336,31 @@ TEST(WordScanTest, SurveyTakesOnlyPairsItCanTellApart) {
     }
 }
 
+// Whether a word begins before a place, counting the occurrences a caller
+// passes over too: against comparing each word at each place.
+TEST(WordScanTest, WordBeginsInFindsEveryWordThatEndsInTime) {
+    const std::vector<std::vector<std::string>> wordSets = {
+        {"RSEG"}, {"RSEG", "END", "extern "}, {"END", "RSEG", "x", "extern "}, {"EN", "NE"}};
+    std::mt19937 random(2028);
+    for (const auto& words : wordSets) {
+        TWordScan scan;
+        for (const auto& word : words) scan.Add(word);
+        scan.PassOver({SkipsOtherSegments, {"RSEG", "\t?", "C_"}});
+        for (int round = 0; round < 200; ++round) {
+            const std::string text = RandomText(random, 1 + random() % 80) + "RRSEG EEND eextern xx";
+            const size_t to = random() % (text.size() + 1);
+            const size_t end = to + random() % (text.size() - to + 1);
+            bool expected = false;
+            for (size_t p = 0; p < to && !expected; ++p) {
+                for (const auto& word : words) {
+                    if (p + word.size() <= end && text.compare(p, word.size(), word) == 0) expected = true;
+                }
+            }
+            EXPECT_EQ(scan.WordBeginsIn(text.data(), text.data() + to, text.data() + end), expected)
+                << testing::PrintToString(words) << " [0, " << to << ") ending by " << end << " in "
+                << testing::PrintToString(text);
+        }
+    }
+}
+
 }  // namespace
