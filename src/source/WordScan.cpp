@@ -432,7 +432,8 @@ __attribute__((target("avx2"))) TWordScan::TSurveyed TWordScan::SurveyAvx2(const
         const char* mark = nullptr;
         for (unsigned bits = hits.Bits; bits != 0; bits &= bits - 1) {
             const char* q = p + __builtin_ctz(bits);
-            if (q >= wordsFrom && ComparedAt(q)) places.push_back(static_cast<uint32_t>(q - base));
+            // A line feed begins no word: a mark, or nothing.
+            if (*q != '\n' && q >= wordsFrom && ComparedAt(q)) places.push_back(static_cast<uint32_t>(q - base));
             if (mark || q < marksFrom) continue;
             if (Watching ? bytescan::IsLineMark(q, to, Marks.First, Marks.Second, word) : *q == 0x1A) mark = q;
         }
