@@ -7,7 +7,9 @@
 // The file is streamed through a window of fixed size; it is never held whole.
 // The window holds the bytes as they stand in the file: lines are searched
 // there, and only the pieces that are delivered, or lines that a stray CR
-// makes uncertain, are cleaned.
+// makes uncertain, are cleaned. Each block of new bytes is looked at once
+// as it comes in (TWordScan::Survey), for the Ctrl-Z or the watched lines
+// and for the places the search for words will compare.
 #pragma once
 
 #include "source/WordScan.h"

@@ -5,7 +5,9 @@
 // feed cannot join two characters into a word, so a word occurs in a cleaned
 // line exactly when it occurs in the raw line, unless the line holds a CR
 // elsewhere (a stray CR: "RS<CR>EG" cleans to "RSEG"). The scanner therefore
-// reports both: an occurrence of a word, and a stray CR.
+// reports both: an occurrence of a word, and a stray CR. Its survey finds
+// the places it will compare in the same look at the text as the marks of
+// a watch of comment lines.
 #pragma once
 
 #include <cstddef>
