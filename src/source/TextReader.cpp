@@ -459,7 +459,6 @@ void TTextReader::KeepLastPiece(const char* from, const char* to, char* buffer, 
 
 TTextReader::TPass TTextReader::PassOverLines(char* buffer, int count,
                                                std::initializer_list<std::string_view> needles, TLinePass passOver) {
-    const TWordScan& words = Scan;
     for (;;) {
         if (Begin == End && Fill() == 0) {
             Eof = true;
@@ -484,7 +483,7 @@ TTextReader::TPass TTextReader::PassOverLines(char* buffer, int count,
                 // before the needle in the line, it holds no occurrence that
                 // the search passed over before it either.
                 if (passOver) next = NextWord(candidate + 1, complete);
-                const bool plain = next && next >= lineEnd && !words.WordBeginsIn(line, candidate, lineEnd);
+                const bool plain = next && next >= lineEnd && !Scan.WordBeginsIn(line, candidate, lineEnd);
                 found = !PassesWholeLine(line, lineEnd, plain, count, passOver);
             } else if (LineHoldsNeedle(line, lineEnd, count, needles)) {
                 found = !PassesWholeLine(line, lineEnd, false, count, passOver);
@@ -517,15 +516,15 @@ bool TTextReader::ReadPieceHolding(char* buffer, int count, std::initializer_lis
         if (wordCount < TWordScan::MaxWords) words[wordCount++] = needle;
     }
     if (WatchSink && wordCount < TWordScan::MaxWords) words[wordCount++] = WatchWord;
-    if (searchable && !Scan.SearchesFor(words, wordCount)) {
+    const bool newWords = searchable && !Scan.SearchesFor(words, wordCount);
+    if (newWords) {
         Scan = TWordScan();
         for (size_t i = 0; i < wordCount; ++i) searchable = Scan.Add(words[i]) && searchable;
         if (!searchable) Scan = TWordScan();
         Scan.SetLineMarks(LineMarks());
-        Scan.PassOver(passOccurrence);
-        ScanPassOver.Take(passOccurrence);
-        ++ScanVersion;
-    } else if (!ScanPassOver.Same(passOccurrence)) {
+    }
+    // A new search: the places surveyed for the last one serve it no more.
+    if (newWords || !ScanPassOver.Same(passOccurrence)) {
         Scan.PassOver(passOccurrence);
         ScanPassOver.Take(passOccurrence);
         ++ScanVersion;

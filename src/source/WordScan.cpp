@@ -358,7 +358,6 @@ __attribute__((target("avx2"))) const char* TWordScan::FindAvx2(const char* from
     return FindSse2<Count, Shaped, OneChar>(p, to);
 }
 
-
 namespace {
 
 struct TBlockHits {

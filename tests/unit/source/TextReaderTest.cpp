@@ -323,6 +323,13 @@ TEST(ReadPieceHoldingTest, ANewSearchFindsWhatTheLastOneLeftOut) {
         EXPECT_STREQ(buffer, "\tEND x\n");
         ASSERT_TRUE(again->ReadPieceHolding(buffer, sizeof buffer, {"RSEG", "END"}));
         EXPECT_STREQ(buffer, "\tRSEG\t?PR?a\n") << watchLines;
+        // Other needles, the same occurrences passed over.
+        auto third = TTextReader::Open(dir / "src");
+        if (watchLines) third->WatchLines(';', ' ', "#define", [](std::string_view) {});
+        ASSERT_TRUE(third->ReadPieceHolding(buffer, sizeof buffer, {"END"}, &PassesOverOtherSegments, OtherSegments()));
+        EXPECT_STREQ(buffer, "\tEND x\n");
+        ASSERT_TRUE(third->ReadPieceHolding(buffer, sizeof buffer, {"extern "}, nullptr, OtherSegments()));
+        EXPECT_STREQ(buffer, "\textern int x;\n") << watchLines;
     }
 }
 

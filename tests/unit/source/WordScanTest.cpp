@@ -14,18 +14,24 @@
 
 namespace {
 
+// `length` bytes of parts drawn at random (an empty part stands for a NUL).
+template <size_t Count>
+std::string RandomParts(const char* const (&parts)[Count], std::mt19937& random, size_t length) {
+    std::string text;
+    while (text.size() < length) {
+        const char* part = parts[random() % Count];
+        text += part[0] == '\0' ? std::string(1, '\0') : std::string(part);
+    }
+    text.resize(length);
+    return text;
+}
+
 // Text with the words, their first and last characters, CRs before and
 // away from line feeds, and NULs.
 std::string RandomText(std::mt19937& random, size_t length) {
     static const char* const parts[] = {"RSEG", "R", "G", "RSE", "END", "E", "D", "EN", "extern ", "e", " ",
                                         "\r\n", "\r", "\n", "\r\r\n", "x", "\0", "RS\rEG", "abcdefgh"};
-    std::string text;
-    while (text.size() < length) {
-        const char* part = parts[random() % (sizeof parts / sizeof parts[0])];
-        text += part[0] == '\0' ? std::string(1, '\0') : std::string(part);
-    }
-    text.resize(length);
-    return text;
+    return RandomParts(parts, random, length);
 }
 
 TEST(WordScanTest, EveryWidthAgreesWithThePlainSearch) {
@@ -101,10 +107,7 @@ std::string RandomShapedText(std::mt19937& random, size_t length) {
                                         "RSEG  ?", "RSEG  ?PR?f", "RSEG  ?C_", "RSEG  ", "RSEG \t?", "  ?",
                                         "RSEG",     "C_",          "?",         "\t",        "END ",   "END x",
                                         "END",      "x",           "\r\n",      "\r",        "\n",     "abcdefgh"};
-    std::string text;
-    while (text.size() < length) text += parts[random() % (sizeof parts / sizeof parts[0])];
-    text.resize(length);
-    return text;
+    return RandomParts(parts, random, length);
 }
 
 // Occurrences the caller passes over are not found, and the vector searches,
@@ -209,10 +212,7 @@ std::string RandomSurveyText(std::mt19937& random, size_t length) {
         "\nRSEG  ?C_", "?C_INITSEG SEGMENT CODE", "; END OF main", "\tEND", "extern ", "ex", "EN", "RS", "\r\n",
         "\n; Alpha = 1;", "\n; z;", "\n; @", "END\t\t?PR", "extern\t?PR?",
         "\r", "\n", "\x1A", "\xE8\xAF\xAD", "\tMOV  \tA,R7", "x", " ", ";"};
-    std::string text;
-    while (text.size() < length) text += parts[random() % (sizeof parts / sizeof parts[0])];
-    text.resize(length);
-    return text;
+    return RandomParts(parts, random, length);
 }
 
 // The survey serves the word search and the watch of lines at once: the
