@@ -276,16 +276,22 @@ const char* TTextReader::WatchLinesIn(const char* from, const char* to) {
 }
 
 const char* TTextReader::NextMark(const char* p, const char* to) {
-    // The survey goes on where it stopped, for the places; the marks are
-    // looked for from `p`. What it leaves, the end of the bytes, is searched.
+    // The new bytes are surveyed once, for the places and every mark in
+    // them; the marks are then taken in turn. What the survey leaves, the
+    // end of the bytes, is searched.
     const char* const base = Window.data();
-    const char* const surveyed = base + Surveyed;
-    if (surveyed < to) {
-        const TWordScan::TSurveyed found = Scan.Survey(std::min(p, surveyed), surveyed, p, to, Places, base);
-        Surveyed = static_cast<size_t>(found.End - base);
-        if (found.Mark) return found.Mark;
-        p = std::max(p, found.End);
+    for (;;) {
+        for (; NextMarkPlace < MarkPlaces.size(); ++NextMarkPlace) {
+            const char* mark = base + MarkPlaces[NextMarkPlace];
+            if (mark >= p) return mark;
+        }
+        const char* const surveyed = base + Surveyed;
+        if (surveyed >= to) break;
+        const char* end = Scan.Survey(surveyed, p, to, Places, MarkPlaces, base);
+        if (end == surveyed) break;
+        Surveyed = static_cast<size_t>(end - base);
     }
+    p = std::max(p, base + Surveyed);
     if (!LineSink) return bytescan::Find(p, to, kCtrlZ);
     return bytescan::FindLineMark(p, to, LineFirst, LineSecond, LineWord.c_str());
 }
@@ -336,6 +342,8 @@ size_t TTextReader::Fill() {
     // the search in use.
     Places.clear();
     NextPlace = 0;
+    MarkPlaces.clear();
+    NextMarkPlace = 0;
     Surveyed = 0;
     PlacesVersion = ScanVersion;
     if (End == Window.size()) return 0;

@@ -166,7 +166,9 @@ private:
     const char* GatherWatchedLine(const char* at, const char* to);
     // The watch's next mark (without a watch of lines, the next Ctrl-Z) at
     // or after `p` in the bytes [.., to) that came from the file just now,
-    // or `to`; the survey of the places goes on up to it.
+    // or `to`. The first call surveys those bytes whole, for the places and
+    // the marks; later calls, with `p` no further back, take the next mark
+    // it found.
     const char* NextMark(const char* p, const char* to);
     // Scan.Find(p, to), from the places surveyed where they are known.
     const char* NextWord(const char* p, const char* to);
@@ -212,6 +214,10 @@ private:
     // before NextPlace lie behind the reads.
     std::vector<uint32_t> Places;
     size_t NextPlace = 0;
+    // The watch's marks (or the Ctrl-Z) that the survey found among the new
+    // bytes, as offsets; those before NextMarkPlace are taken.
+    std::vector<uint32_t> MarkPlaces;
+    size_t NextMarkPlace = 0;
     size_t Surveyed = 0;
     unsigned PlacesVersion = 0;
     long long WindowOffset = 0;     // the file offset of the window's first byte

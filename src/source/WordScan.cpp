@@ -360,24 +360,34 @@ __attribute__((target("avx2"))) const char* TWordScan::FindAvx2(const char* from
 
 namespace {
 
-struct TBlockHits {
-    const char* Block;  // where the block begins, or where the search stopped
-    unsigned Bits;      // the places to judge in it, or 0
+// A step of the survey that holds places to judge: where it begins, and
+// one bit for each of its places (64 of them, or 32 in the last step).
+struct THitStep {
+    const char* At;
+    uint64_t Bits;
 };
 
-// The survey's search for the next block of 32 places from `p` that holds
-// a place to judge, while the bytes up to `to` leave `room` for its reads.
-// Each place's pair of bytes is tested against all the pairs at once, by a
-// lookup of the second byte's low four bits in `pairSecond` and
-// `pairFirst`; where lines are watched, a line feed (a third of the blocks
-// hold one with a ';' after it) counts only when a byte from 'A' up stands
-// three bytes on, as in a line "; name"; stray CRs and the Ctrl-Z are
-// added. So a block costs three loads and a dozen instructions, against
-// two dozen for the word search and the watch's search each on its own. It
-// calls nothing, so that its vectors stay in registers.
+// The most steps of 64 places that the survey looks at in one go: the
+// steps with places to judge (about one in fifteen) are written out
+// whether or not they hold any, so that the loop takes no branch on the
+// bytes, and are judged after it.
+constexpr size_t kStepsAtOnce = 64;
+
+// The survey's look at `steps` steps of 64 places from `p`, every read
+// within the bytes the caller has: the steps that hold a place to judge,
+// in order, in `out`; gives how many. Each place's pair of bytes is tested
+// against all the pairs at once, by a lookup of the second byte's low four
+// bits in `pairSecond` and `pairFirst`; where lines are watched, a line
+// feed (a third of the blocks hold one with a ';' after it) counts only
+// when a byte from 'A' up stands three bytes on, as in a line "; name";
+// stray CRs and the Ctrl-Z are added. So 32 places cost three loads and
+// fifteen instructions, against about thirty-four for the word search and
+// the watch's search each on its own. It calls nothing, so that its
+// vectors stay in registers. With `half`, one step of 32 places instead.
 template <bool Watching>
-__attribute__((target("avx2"), noinline)) TBlockHits NextHits(const char* p, const char* to, ptrdiff_t room,
-                                                             const char* pairFirst, const char* pairSecond) {
+__attribute__((target("avx2"), noinline)) size_t HitSteps(const char* p, size_t steps, bool half,
+                                                         const char* pairFirst, const char* pairSecond,
+                                                         THitStep* out) {
     const __m256i first = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pairFirst)));
     const __m256i second = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pairSecond)));
     const __m256i lineFeed = _mm256_set1_epi8('\n');
@@ -394,49 +404,61 @@ __attribute__((target("avx2"), noinline)) TBlockHits NextHits(const char* p, con
             pairs = _mm256_andnot_si256(_mm256_andnot_si256(named, _mm256_cmpeq_epi8(b0, lineFeed)), pairs);
         }
         const __m256i strayCr = _mm256_andnot_si256(_mm256_cmpeq_epi8(b1, lineFeed), _mm256_cmpeq_epi8(b0, cr));
-        return _mm256_or_si256(_mm256_or_si256(pairs, strayCr), _mm256_cmpeq_epi8(b0, ctrlZ));
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(pairs, strayCr), _mm256_cmpeq_epi8(b0, ctrlZ));
+        return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(any)));
     };
-    // Two blocks a step, tested together: most steps hold nothing to judge.
-    for (; to - p >= room + 32; p += 64) {
-        const __m256i low = hits(p);
-        const __m256i high = hits(p + 32);
-        const __m256i any = _mm256_or_si256(low, high);
-        if (_mm256_testz_si256(any, any)) continue;
-        const unsigned lowBits = static_cast<unsigned>(_mm256_movemask_epi8(low));
-        if (lowBits != 0) return {p, lowBits};
-        return {p + 32, static_cast<unsigned>(_mm256_movemask_epi8(high))};
+    if (half) {
+        out[0] = {p, hits(p)};
+        return out[0].Bits != 0 ? 1 : 0;
     }
-    for (; to - p >= room; p += 32) {
-        const __m256i any = hits(p);
-        if (!_mm256_testz_si256(any, any)) return {p, static_cast<unsigned>(_mm256_movemask_epi8(any))};
+    size_t found = 0;
+    for (size_t i = 0; i < steps; ++i, p += 64) {
+        out[found] = {p, hits(p) | hits(p + 32) << 32};
+        found += out[found].Bits != 0 ? 1 : 0;
     }
-    return {p, 0};
+    return found;
 }
 
 }  // namespace
 
-// The blocks with places to judge (one in thirty) have each judged by the
-// plain tests.
+// The steps with places to judge have each place judged by the plain
+// tests.
 template <bool Watching>
-__attribute__((target("avx2"))) TWordScan::TSurveyed TWordScan::SurveyAvx2(const char* from, const char* wordsFrom,
-                                                                             const char* marksFrom, const char* to,
-                                                                             std::vector<uint32_t>& places,
-                                                                             const char* base) const {
+__attribute__((target("avx2"))) const char* TWordScan::SurveyAvx2(const char* from, const char* marksFrom,
+                                                                    const char* to, std::vector<uint32_t>& places,
+                                                                    std::vector<uint32_t>& marks,
+                                                                    const char* base) const {
     const char word[2] = {Marks.Word0, Marks.Word1};
+    // The bytes a step of 32 places reads.
     const ptrdiff_t room = static_cast<ptrdiff_t>(32 + std::max<size_t>(Plan.Reach, Watching ? 3 : 1));
-    for (const char* p = from;; p += 32) {
-        const TBlockHits hits = NextHits<Watching>(p, to, room, Plan.PairFirst, Plan.PairSecond);
-        p = hits.Block;
-        if (hits.Bits == 0) return {nullptr, p};
-        const char* mark = nullptr;
-        for (unsigned bits = hits.Bits; bits != 0; bits &= bits - 1) {
-            const char* q = p + __builtin_ctz(bits);
-            // A line feed begins no word: a mark, or nothing.
-            if (*q != '\n' && q >= wordsFrom && ComparedAt(q)) places.push_back(static_cast<uint32_t>(q - base));
-            if (mark || q < marksFrom) continue;
-            if (Watching ? bytescan::IsLineMark(q, to, Marks.First, Marks.Second, word) : *q == 0x1A) mark = q;
+    THitStep found[kStepsAtOnce];
+    const char* p = from;
+    for (;;) {
+        const ptrdiff_t left = to - p;
+        size_t steps = 0;
+        bool half = false;
+        if (left >= room + 32) {
+            steps = std::min<size_t>(kStepsAtOnce, static_cast<size_t>(left - room - 32) / 64 + 1);
+        } else if (left >= room) {
+            half = true;
+        } else {
+            return p;
         }
-        if (mark) return {mark, p + 32};
+        const size_t count = HitSteps<Watching>(p, steps, half, Plan.PairFirst, Plan.PairSecond, found);
+        p += half ? 32 : 64 * steps;
+        for (size_t i = 0; i < count; ++i) {
+            for (uint64_t bits = found[i].Bits; bits != 0; bits &= bits - 1) {
+                const char* q = found[i].At + __builtin_ctzll(bits);
+                // A line feed begins no word: a mark, or nothing.
+                if (*q != '\n' && ComparedAt(q)) places.push_back(static_cast<uint32_t>(q - base));
+                if (q < marksFrom) continue;
+                if (Watching ? bytescan::IsLineMark(q, to, Marks.First, Marks.Second, word) : *q == 0x1A) {
+                    marks.push_back(static_cast<uint32_t>(q - base));
+                    // The text ends at a Ctrl-Z: nothing after it is surveyed.
+                    if (*q == 0x1A) return q + 1;
+                }
+            }
+        }
     }
 }
 
@@ -472,16 +494,16 @@ bool TWordScan::Surveys() const {
 #endif
 }
 
-TWordScan::TSurveyed TWordScan::Survey(const char* from, const char* wordsFrom, const char* marksFrom,
-                                       const char* to, std::vector<uint32_t>& places, const char* base) const {
+const char* TWordScan::Survey(const char* from, const char* marksFrom, const char* to, std::vector<uint32_t>& places,
+                              std::vector<uint32_t>& marks, const char* base) const {
 #ifdef DECODESRC_AVX
     if (Surveys()) {
-        return Marks.Watching ? SurveyAvx2<true>(from, wordsFrom, marksFrom, to, places, base)
-                              : SurveyAvx2<false>(from, wordsFrom, marksFrom, to, places, base);
+        return Marks.Watching ? SurveyAvx2<true>(from, marksFrom, to, places, marks, base)
+                              : SurveyAvx2<false>(from, marksFrom, to, places, marks, base);
     }
 #endif
-    (void)wordsFrom, (void)marksFrom, (void)to, (void)places, (void)base;
-    return {nullptr, from};
+    (void)marksFrom, (void)to, (void)places, (void)marks, (void)base;
+    return from;
 }
 
 TWordScan::TVectors TWordScan::Widest() {
@@ -526,9 +548,9 @@ TWordScan::TVectors TWordScan::Widest() { return TVectors::None; }
 
 bool TWordScan::Surveys() const { return false; }
 
-TWordScan::TSurveyed TWordScan::Survey(const char* from, const char*, const char*, const char*,
-                                       std::vector<uint32_t>&, const char*) const {
-    return {nullptr, from};
+const char* TWordScan::Survey(const char* from, const char*, const char*, std::vector<uint32_t>&,
+                              std::vector<uint32_t>&, const char*) const {
+    return from;
 }
 
 #endif

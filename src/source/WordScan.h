@@ -92,21 +92,18 @@ public:
     // have a second character, whose pairs of first and second characters,
     // the marks' pairs among them, differ in the second's low four bits.
     bool Surveys() const;
-    struct TSurveyed {
-        const char* Mark;  // the first mark found, or nullptr
-        const char* End;   // the end of the bytes surveyed
-    };
     // Surveys whole blocks of [from, to), none of whose tests reads a byte
-    // at or beyond `to`, from `from` on: every place at or after
-    // `wordsFrom` that the vector search compares whole (a word's first two
-    // characters, a stray CR; not an occurrence that a shape passes over)
-    // is appended to `places`, in order, as its offset from `base`; and it
-    // stops after the block that holds the first mark at or after
-    // `marksFrom`. So the places before End are the search's, and the
-    // marks before End the watch's; the rest of [from, to) is left to Find
-    // and to bytescan::FindLineMark. End is `from` where it Surveys nothing.
-    TSurveyed Survey(const char* from, const char* wordsFrom, const char* marksFrom, const char* to,
-                     std::vector<uint32_t>& places, const char* base) const;
+    // at or beyond `to`, from `from` on: every place that the vector search
+    // compares whole (a word's first two characters, a stray CR; not an
+    // occurrence that a shape passes over) is appended to `places`, and
+    // every mark at or after `marksFrom` to `marks`, each in order, as
+    // offsets from `base`; it stops after the block that holds a Ctrl-Z
+    // (the last mark: the text ends there) and gives the end of the bytes
+    // surveyed. So the places before that end are the search's, and the
+    // marks the watch's; the rest of [from, to) is left to Find and to
+    // bytescan::FindLineMark. It gives `from` where it Surveys nothing.
+    const char* Survey(const char* from, const char* marksFrom, const char* to, std::vector<uint32_t>& places,
+                       std::vector<uint32_t>& marks, const char* base) const;
 
     // The same, one byte after another: the reference the fast search is
     // tested against.
@@ -137,8 +134,8 @@ private:
     template <size_t Count, bool Shaped, bool OneChar>
     const char* FindAvx2(const char* from, const char* to) const;
     template <bool Watching>
-    TSurveyed SurveyAvx2(const char* from, const char* wordsFrom, const char* marksFrom, const char* to,
-                         std::vector<uint32_t>& places, const char* base) const;
+    const char* SurveyAvx2(const char* from, const char* marksFrom, const char* to, std::vector<uint32_t>& places,
+                           std::vector<uint32_t>& marks, const char* base) const;
     // Whether the vector search compares the place p whole (p's tests read
     // no byte at or beyond the text's end).
     bool ComparedAt(const char* p) const;

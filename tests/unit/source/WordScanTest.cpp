@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -216,8 +217,9 @@ std::string RandomSurveyText(std::mt19937& random, size_t length) {
 }
 
 // The survey serves the word search and the watch of lines at once: the
-// places it keeps give what Find gives, and its mark is the watch's next
-// one, for the bytes it says it surveyed; it reads nothing beyond the text.
+// places it keeps give what Find gives, and its marks are the watch's, in
+// order, for the bytes it says it surveyed, which end at a Ctrl-Z; it
+// reads nothing beyond the text.
 TEST(WordScanTest, SurveyGivesWhatBothSearchesGive) {
     struct TSet {
         std::vector<std::string> Words;
@@ -246,51 +248,57 @@ TEST(WordScanTest, SurveyGivesWhatBothSearchesGive) {
                 for (int trial = 0; trial < 20; ++trial) {
                     const size_t to = random() % (text.size() + 1);
                     const size_t from = random() % (to + 1);
-                    const size_t wordsFrom = from + random() % (to - from + 1);
                     const size_t marksFrom = from + random() % (to - from + 1);
                     const char* begin = guarded.Place(text.data(), to);  // nothing may be read past `to`
                     std::vector<uint32_t> places = {7};                  // appended to
-                    const TWordScan::TSurveyed surveyed =
-                        scan.Survey(begin + from, begin + wordsFrom, begin + marksFrom, begin + to, places, begin);
+                    std::vector<uint32_t> marks = {9};
+                    const char* end =
+                        scan.Survey(begin + from, begin + marksFrom, begin + to, places, marks, begin);
                     const std::string where = "[" + std::to_string(from) + ", " + std::to_string(to) +
-                                              ") words from " + std::to_string(wordsFrom) + ", marks from " +
-                                              std::to_string(marksFrom) + " of " + testing::PrintToString(text);
-                    const char* end = surveyed.End;
+                                              ") marks from " + std::to_string(marksFrom) + " of " +
+                                              testing::PrintToString(text);
                     ASSERT_TRUE(end >= begin + from && end <= begin + to) << where;
-                    ASSERT_EQ((end - begin - from) % 32, 0) << where;
-                    // Without a mark, all but the end of the bytes is surveyed.
-                    if (!surveyed.Mark) {
-                        ASSERT_LT(begin + to - end, 64) << where;
-                    }
                     ASSERT_EQ(places.front(), 7u) << where;
+                    ASSERT_EQ(marks.front(), 9u) << where;
                     places.erase(places.begin());
+                    marks.erase(marks.begin());
+                    // The marks are the watch's from marksFrom up to the end
+                    // surveyed; a Ctrl-Z ends them and the survey.
+                    auto isMark = [&](const char* p) {
+                        return watching ? bytescan::IsLineMark(p, begin + to, ';', ' ', "#define") : *p == '\x1A';
+                    };
+                    std::vector<uint32_t> expectedMarks;
+                    for (const char* p = begin + marksFrom; p < end; ++p) {
+                        if (isMark(p)) expectedMarks.push_back(static_cast<uint32_t>(p - begin));
+                    }
+                    ASSERT_EQ(marks, expectedMarks) << where;
+                    const bool atCtrlZ = !marks.empty() && begin[marks.back()] == '\x1A';
+                    if (atCtrlZ) {
+                        ASSERT_EQ(end, begin + marks.back() + 1) << where;
+                    } else {
+                        // All but the end of the bytes is surveyed, in blocks of
+                        // 32: what is left is shorter than a block and the bytes
+                        // its tests read beyond it (a line mark's reach is three).
+                        ASSERT_EQ((end - begin - from) % 32, 0) << where;
+                        const size_t reach = std::max<size_t>(scan.Reach(), watching ? 3 : 1);
+                        ASSERT_LT(static_cast<size_t>(begin + to - end), 32 + reach) << where;
+                        const char* ctrlZ = std::find(begin + std::max(from, marksFrom), end, '\x1A');
+                        ASSERT_EQ(ctrlZ, end) << where;
+                    }
                     for (size_t i = 0; i < places.size(); ++i) {
-                        ASSERT_TRUE(places[i] >= wordsFrom && begin + places[i] < end) << where;
+                        ASSERT_TRUE(places[i] >= from && begin + places[i] < end) << where;
                         ASSERT_TRUE(i == 0 || places[i] > places[i - 1]) << where;
                     }
                     // From every place on, the first place that matches is what
                     // the search finds, where that lies within the bytes surveyed.
                     size_t next = 0;
-                    for (size_t p = wordsFrom; begin + p < end; ++p) {
+                    for (size_t p = from; begin + p < end; ++p) {
                         while (next < places.size() && places[next] < p) ++next;
                         size_t first = next;
                         while (first < places.size() && !scan.Matches(begin + places[first], begin + to)) ++first;
                         const char* fromPlaces = first < places.size() ? begin + places[first] : end;
                         const char* found = std::min(scan.Find(begin + p, begin + to), end);
                         ASSERT_EQ(fromPlaces - begin, found - begin) << "from " << p << " in " << where;
-                    }
-                    // The mark is the watch's first from marksFrom, when it lies
-                    // in the bytes surveyed; the survey ends with its block.
-                    const char* mark = begin + marksFrom;
-                    while (mark < end && !(watching ? bytescan::IsLineMark(mark, begin + to, ';', ' ', "#define")
-                                                    : *mark == '\x1A')) {
-                        ++mark;
-                    }
-                    if (mark < end) {
-                        ASSERT_EQ(surveyed.Mark, mark) << where;
-                        ASSERT_LE(end - mark, 32) << where;
-                    } else {
-                        ASSERT_EQ(surveyed.Mark, nullptr) << where;
                     }
                 }
             }
@@ -327,12 +335,11 @@ TEST(WordScanTest, SurveyTakesOnlyPairsItCanTellApart) {
         EXPECT_EQ(scan.Surveys(), c.Surveys && avx2) << testing::PrintToString(c.Words) << " " << c.Watching;
         if (scan.Surveys()) continue;
         const std::string text(200, '\n');
-        std::vector<uint32_t> places;
-        const TWordScan::TSurveyed surveyed =
-            scan.Survey(text.data(), text.data(), text.data(), text.data() + text.size(), places, text.data());
-        EXPECT_EQ(surveyed.End, text.data());
-        EXPECT_EQ(surveyed.Mark, nullptr);
+        std::vector<uint32_t> places, marks;
+        EXPECT_EQ(scan.Survey(text.data(), text.data(), text.data() + text.size(), places, marks, text.data()),
+                  text.data());
         EXPECT_TRUE(places.empty());
+        EXPECT_TRUE(marks.empty());
     }
 }
 
