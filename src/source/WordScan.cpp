@@ -95,11 +95,11 @@ void TWordScan::SetLineMarks(const TLineMarks& marks) {
 
 void TWordScan::MakeSurveyPlan() {
     // The survey tells a pair of bytes by one lookup of its second byte's
-    // low four bits: every word's first two characters, and the watch's
-    // pairs (a line feed and the line's first character, the word's first
-    // two). It cannot take two pairs whose second characters share those
-    // bits, nor a second character from 0x80 up (for which the lookup gives
-    // a NUL).
+    // low four bits: every word's first two characters, the watch's pairs
+    // (a line feed and the line's first character, the word's first two),
+    // and a CR before a line feed. It cannot take two pairs whose second
+    // characters share those bits, nor a second character from 0x80 up
+    // (for which the lookup gives a NUL).
     TPlan& plan = Plan;
     bool used[16] = {};
     for (int i = 0; i < 16; ++i) {
@@ -116,9 +116,16 @@ void TWordScan::MakeSurveyPlan() {
         plan.PairSecond[slot] = second;
         return true;
     };
-    bool surveyable = !plan.OneChar;
-    for (size_t i = 0; i < Words && surveyable; ++i) surveyable = add(plan.First[i], plan.Second[i]);
-    if (Marks.Watching) surveyable = surveyable && add('\n', Marks.First) && add(Marks.Word0, Marks.Word1);
+    // A CR before a line feed is a pair too: the survey finds every CR and
+    // Ctrl-Z by a lookup of its own, and a CR that is one of the pairs drops
+    // out. So no other pair may begin with either byte: its place would
+    // drop out the same way.
+    auto addOther = [&](char first, char second) { return first != '\r' && first != 0x1A && add(first, second); };
+    bool surveyable = !plan.OneChar && add('\r', '\n');
+    for (size_t i = 0; i < Words && surveyable; ++i) surveyable = addOther(plan.First[i], plan.Second[i]);
+    if (Marks.Watching) {
+        surveyable = surveyable && addOther('\n', Marks.First) && addOther(Marks.Word0, Marks.Word1);
+    }
     plan.Surveyable = surveyable;
 }
 
@@ -373,26 +380,33 @@ struct THitStep {
 // bytes, and are judged after it.
 constexpr size_t kStepsAtOnce = 64;
 
+// The CRs and the Ctrl-Z by their low four bits: a byte that equals its
+// entry here is one (no other byte has an entry's low bits and value).
+alignas(16) constexpr char kCrOrCtrlZ[16] = {'\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80',
+                                             '\x80', '\x80', '\x1A', '\x80', '\x80', '\r',   '\x80', '\x80'};
+
 // The survey's look at `steps` steps of 64 places from `p`, every read
 // within the bytes the caller has: the steps that hold a place to judge,
 // in order, in `out`; gives how many. Each place's pair of bytes is tested
 // against all the pairs at once, by a lookup of the second byte's low four
 // bits in `pairSecond` and `pairFirst`; where lines are watched, a line
 // feed (a third of the blocks hold one with a ';' after it) counts only
-// when a byte from 'A' up stands three bytes on, as in a line "; name";
-// stray CRs and the Ctrl-Z are added. So 32 places cost three loads and
-// fifteen instructions, against about thirty-four for the word search and
-// the watch's search each on its own. It calls nothing, so that its
-// vectors stay in registers. With `half`, one step of 32 places instead.
+// when a byte from 'A' up stands three bytes on, as in a line "; name".
+// Every CR and Ctrl-Z is found by a lookup of its own low four bits; a CR
+// before a line feed is one of the pairs too, so that the two cancel and
+// only a stray CR is left. So 32 places cost three loads and twelve
+// instructions, against about thirty-four for the word search and the
+// watch's search each on its own. It calls nothing, so that its vectors
+// stay in registers. With `half`, one step of 32 places instead.
 template <bool Watching>
 __attribute__((target("avx2"), noinline)) size_t HitSteps(const char* p, size_t steps, bool half,
                                                          const char* pairFirst, const char* pairSecond,
                                                          THitStep* out) {
     const __m256i first = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pairFirst)));
     const __m256i second = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pairSecond)));
+    const __m256i crOrCtrlZ =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kCrOrCtrlZ)));
     const __m256i lineFeed = _mm256_set1_epi8('\n');
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i ctrlZ = _mm256_set1_epi8(0x1A);
     const __m256i belowName = _mm256_set1_epi8('A' - 1);
     auto hits = [&](const char* at) __attribute__((target("avx2"))) {
         const __m256i b0 = Load256(at);
@@ -403,9 +417,8 @@ __attribute__((target("avx2"), noinline)) size_t HitSteps(const char* p, size_t 
             const __m256i named = _mm256_cmpgt_epi8(Load256(at + 3), belowName);
             pairs = _mm256_andnot_si256(_mm256_andnot_si256(named, _mm256_cmpeq_epi8(b0, lineFeed)), pairs);
         }
-        const __m256i strayCr = _mm256_andnot_si256(_mm256_cmpeq_epi8(b1, lineFeed), _mm256_cmpeq_epi8(b0, cr));
-        const __m256i any = _mm256_or_si256(_mm256_or_si256(pairs, strayCr), _mm256_cmpeq_epi8(b0, ctrlZ));
-        return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(any)));
+        const __m256i ends = _mm256_cmpeq_epi8(b0, _mm256_shuffle_epi8(crOrCtrlZ, b0));
+        return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_xor_si256(pairs, ends))));
     };
     if (half) {
         out[0] = {p, hits(p)};

@@ -307,9 +307,11 @@ TEST(WordScanTest, SurveyGivesWhatBothSearchesGive) {
 }
 
 // The survey tells a pair of bytes by its second's low four bits: words
-// whose pairs share them, with each other or with the watch's marks, a
-// second character from 0x80 up, or a word of one character, are searched
-// the other way, and the survey surveys nothing.
+// whose pairs share them, with each other, with the watch's marks or with a
+// CR before a line feed, a second character from 0x80 up, a word of one
+// character, or one that begins with a CR or a Ctrl-Z (which the survey
+// finds on their own), are searched the other way, and the survey surveys
+// nothing.
 TEST(WordScanTest, SurveyTakesOnlyPairsItCanTellApart) {
     struct TCase {
         std::vector<std::string> Words;
@@ -326,6 +328,9 @@ TEST(WordScanTest, SurveyTakesOnlyPairsItCanTellApart) {
         {{"a\xE8"}, false, false},
         {{"RSEG", "E"}, false, false},
         {{"#define"}, true, true},  // the watch's own pair
+        {{"RZ"}, false, false},     // 'Z' and the line feed of a CR LF: 0x5A and 0x0A
+        {{"\rx"}, false, false},    // the survey's CRs
+        {{"\x1Ax"}, false, false},  // and Ctrl-Z
     };
     for (const TCase& c : cases) {
         TWordScan scan;
