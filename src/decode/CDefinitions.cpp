@@ -299,13 +299,13 @@ bool TCDefinitions::Keeps(std::string_view line) {
 }
 
 void TCDefinitions::AddCommentLine(std::string_view line) {
-    if (!Keeps(line)) return;
     // A line kept before adds nothing (its name's definitions agree with it,
     // a #define's first line counts): each text is kept once, so that what
     // is kept grows with the distinct definition and #define lines, not with
-    // the source.
+    // the source. Most lines that come here are kept, and most of those were
+    // kept before: that is looked up first.
     const size_t hash = std::hash<std::string_view>()(line);
-    if (IsKept(line, hash)) return;
+    if (IsKept(line, hash) || !Keeps(line)) return;
     if (Starts.empty()) Starts.push_back(0);
     Text.append(line.data(), line.size());
     Starts.push_back(Text.size());
