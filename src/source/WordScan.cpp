@@ -119,12 +119,18 @@ void TWordScan::MakeSurveyPlan() {
     // A CR before a line feed is a pair too: the survey finds every CR and
     // Ctrl-Z by a lookup of its own, and a CR that is one of the pairs drops
     // out. So no other pair may begin with either byte: its place would
-    // drop out the same way.
-    auto addOther = [&](char first, char second) { return first != '\r' && first != 0x1A && add(first, second); };
+    // drop out the same way. Where lines are watched, a byte below 0x0C
+    // that no name follows three bytes on is raised to 0x0B before the
+    // lookup (so that the line feed's pair counts only with one), and no
+    // other pair may begin with such a byte either.
+    auto addOther = [&](char first, char second) {
+        const bool raised = Marks.Watching && static_cast<unsigned char>(first) <= 0x0B;
+        return first != '\r' && first != 0x1A && !raised && add(first, second);
+    };
     bool surveyable = !plan.OneChar && add('\r', '\n');
     for (size_t i = 0; i < Words && surveyable; ++i) surveyable = addOther(plan.First[i], plan.Second[i]);
     if (Marks.Watching) {
-        surveyable = surveyable && addOther('\n', Marks.First) && addOther(Marks.Word0, Marks.Word1);
+        surveyable = surveyable && add('\n', Marks.First) && addOther(Marks.Word0, Marks.Word1);
     }
     plan.Surveyable = surveyable;
 }
@@ -391,11 +397,12 @@ alignas(16) constexpr char kCrOrCtrlZ[16] = {'\x80', '\x80', '\x80', '\x80', '\x
 // against all the pairs at once, by a lookup of the second byte's low four
 // bits in `pairSecond` and `pairFirst`; where lines are watched, a line
 // feed (a third of the blocks hold one with a ';' after it) counts only
-// when a byte from 'A' up stands three bytes on, as in a line "; name".
-// Every CR and Ctrl-Z is found by a lookup of its own low four bits; a CR
-// before a line feed is one of the pairs too, so that the two cancel and
-// only a stray CR is left. So 32 places cost three loads and twelve
-// instructions, against about thirty-four for the word search and the
+// when a byte from 'A' up stands three bytes on, as in a line "; name"
+// (the bytes below 0x0C that none follows are raised to 0x0B first, and no
+// pair begins with 0x0B). Every CR and Ctrl-Z is found by a lookup of its
+// own low four bits; a CR before a line feed is one of the pairs too, so
+// that the two cancel and only a stray CR is left. So 32 places cost three
+// loads and eleven instructions, against about thirty-four for the word search and the
 // watch's search each on its own. It calls nothing, so that its vectors
 // stay in registers. With `half`, one step of 32 places instead.
 template <bool Watching>
@@ -406,17 +413,19 @@ __attribute__((target("avx2"), noinline)) size_t HitSteps(const char* p, size_t 
     const __m256i second = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pairSecond)));
     const __m256i crOrCtrlZ =
         _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kCrOrCtrlZ)));
-    const __m256i lineFeed = _mm256_set1_epi8('\n');
     const __m256i belowName = _mm256_set1_epi8('A' - 1);
+    const __m256i raised = _mm256_set1_epi8(0x0B);
     auto hits = [&](const char* at) __attribute__((target("avx2"))) {
         const __m256i b0 = Load256(at);
         const __m256i b1 = Load256(at + 1);
-        __m256i pairs = _mm256_and_si256(_mm256_cmpeq_epi8(b1, _mm256_shuffle_epi8(second, b1)),
-                                         _mm256_cmpeq_epi8(b0, _mm256_shuffle_epi8(first, b1)));
+        __m256i pairFirst = b0;
         if (Watching) {
+            // A line feed that no name follows is no line feed to the pairs.
             const __m256i named = _mm256_cmpgt_epi8(Load256(at + 3), belowName);
-            pairs = _mm256_andnot_si256(_mm256_andnot_si256(named, _mm256_cmpeq_epi8(b0, lineFeed)), pairs);
+            pairFirst = _mm256_max_epu8(b0, _mm256_andnot_si256(named, raised));
         }
+        const __m256i pairs = _mm256_and_si256(_mm256_cmpeq_epi8(b1, _mm256_shuffle_epi8(second, b1)),
+                                               _mm256_cmpeq_epi8(pairFirst, _mm256_shuffle_epi8(first, b1)));
         const __m256i ends = _mm256_cmpeq_epi8(b0, _mm256_shuffle_epi8(crOrCtrlZ, b0));
         return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_xor_si256(pairs, ends))));
     };

@@ -310,8 +310,8 @@ TEST(WordScanTest, SurveyGivesWhatBothSearchesGive) {
 // whose pairs share them, with each other, with the watch's marks or with a
 // CR before a line feed, a second character from 0x80 up, a word of one
 // character, or one that begins with a CR or a Ctrl-Z (which the survey
-// finds on their own), are searched the other way, and the survey surveys
-// nothing.
+// finds on their own) or, where lines are watched, with a byte below 0x0C,
+// are searched the other way, and the survey surveys nothing.
 TEST(WordScanTest, SurveyTakesOnlyPairsItCanTellApart) {
     struct TCase {
         std::vector<std::string> Words;
@@ -331,6 +331,8 @@ TEST(WordScanTest, SurveyTakesOnlyPairsItCanTellApart) {
         {{"RZ"}, false, false},     // 'Z' and the line feed of a CR LF: 0x5A and 0x0A
         {{"\rx"}, false, false},    // the survey's CRs
         {{"\x1Ax"}, false, false},  // and Ctrl-Z
+        {{"\vx"}, true, false},     // below 0x0C where lines are watched
+        {{"\vx"}, false, true},
     };
     for (const TCase& c : cases) {
         TWordScan scan;
