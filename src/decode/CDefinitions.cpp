@@ -4,6 +4,7 @@
 #include "source/ByteScan.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -316,29 +317,34 @@ void TCDefinitions::AddCommentLine(std::string_view line) {
 bool TCDefinitions::IsKept(std::string_view line, size_t hash) const {
     if (Slots.empty()) return false;
     const size_t mask = Slots.size() - 1;
-    for (size_t at = hash & mask; Slots[at] != 0; at = (at + 1) & mask) {
-        const uint32_t index = Slots[at] - 1;
-        if (Hashes[index] == hash && Line(index) == line) return true;
+    for (size_t at = hash & mask; Slots[at].End != 0; at = (at + 1) & mask) {
+        const TSlot& slot = Slots[at];
+        if (slot.Hash == hash && slot.End - slot.Start == line.size() &&
+            std::memcmp(Text.data() + slot.Start, line.data(), line.size()) == 0) {
+            return true;
+        }
     }
     return false;
 }
 
 void TCDefinitions::Enter(size_t hash) {
-    Hashes.push_back(hash);
-    const size_t lines = Hashes.size();
+    const size_t lines = Starts.size() - 1;
     if (lines * 2 > Slots.size()) {
         // Twice the room, every line filed again.
-        Slots.assign(std::max<size_t>(16, Slots.size() * 2), 0);
-        for (size_t index = 0; index + 1 < lines; ++index) Place(static_cast<uint32_t>(index));
+        std::vector<TSlot> filed(std::max<size_t>(16, Slots.size() * 2));
+        filed.swap(Slots);
+        for (const TSlot& slot : filed) {
+            if (slot.End != 0) Place(slot);
+        }
     }
-    Place(static_cast<uint32_t>(lines - 1));
+    Place({hash, Starts[lines - 1], Starts[lines]});
 }
 
-void TCDefinitions::Place(uint32_t index) {
+void TCDefinitions::Place(const TSlot& slot) {
     const size_t mask = Slots.size() - 1;
-    size_t at = Hashes[index] & mask;
-    while (Slots[at] != 0) at = (at + 1) & mask;
-    Slots[at] = index + 1;
+    size_t at = slot.Hash & mask;
+    while (Slots[at].End != 0) at = (at + 1) & mask;
+    Slots[at] = slot;
 }
 
 std::string_view TCDefinitions::Line(size_t index) const {

@@ -58,22 +58,28 @@ private:
     void Index();
     std::string_view Line(size_t index) const;
 
+    // A slot of the table of kept texts: a line's hash and where its text
+    // stands in Text (End 0: empty; a kept line is never empty).
+    struct TSlot {
+        size_t Hash = 0;
+        size_t Start = 0;
+        size_t End = 0;
+    };
     // Whether a line of this text is kept already.
     bool IsKept(std::string_view line, size_t hash) const;
     // Files the line kept last (its hash `hash`) in the table of texts,
     // first making the table twice as large when it would be over half full.
     void Enter(size_t hash);
-    // Puts line `index` in the first empty slot from its hash's on.
-    void Place(uint32_t index);
+    // Puts `slot` in the first empty slot from its hash's on.
+    void Place(const TSlot& slot);
 
     // The lines kept, one after another, each text once.
     std::string Text;
     std::vector<size_t> Starts;
-    // The table of kept texts, open addressing: each slot holds a line's
-    // index plus one (0: empty); never more than half full. Each line's hash
-    // beside it, so that most slots are passed over without comparing text.
-    std::vector<uint32_t> Slots;
-    std::vector<size_t> Hashes;
+    // The table of kept texts, open addressing, never more than half full:
+    // each slot holds what a look-up compares, so that most slots are
+    // passed over on their hash alone and a text is found in one step.
+    std::vector<TSlot> Slots;
     bool Indexed = false;
     // The definition lines of each name, and the number of each #define'd
     // name (the first line that defines it).
