@@ -78,6 +78,8 @@ void TWordScan::MakePlan() {
         Plan.First[i] = Text[w].front();
         Plan.HasSecond[i] = Text[w].size() > 1;
         Plan.Second[i] = Plan.HasSecond[i] ? Text[w][1] : 0;
+        Plan.HasThird[i] = Text[w].size() > 2;
+        Plan.Third[i] = Plan.HasThird[i] ? Text[w][2] : 0;
         Plan.OneChar = Plan.OneChar || !Plan.HasSecond[i];
     }
     Plan.Reach = 1;
@@ -135,13 +137,17 @@ void TWordScan::MakeSurveyPlan() {
     plan.Surveyable = surveyable;
 }
 
-bool TWordScan::ComparedAt(const char* p) const {
+bool TWordScan::KeptAt(const char* p, const char* to) const {
     // As the vector searches test a block: a stray CR, a word's first two
-    // characters, the shaped word's unless a shape's bytes follow them.
+    // characters, the shaped word's unless a shape's bytes follow them. A
+    // word's third character, where it stands before `to`, passes over
+    // most of the places that only begin like a word ("SEGMENT" holds
+    // "EN"): the search's compare of them would find nothing.
     if (*p == '\r') return p[1] != '\n';
     const bool shaped = ShapeWord < Words;
     for (size_t i = 0; i < Words; ++i) {
         if (p[0] != Plan.First[i] || p[1] != Plan.Second[i]) continue;
+        if (Plan.HasThird[i] && p + 2 < to && p[2] != Plan.Third[i]) continue;
         if (!shaped || i != 0) return true;
         bool dropped = false;
         for (size_t k = 0; k < Shapes; ++k) {
@@ -472,7 +478,7 @@ __attribute__((target("avx2"))) const char* TWordScan::SurveyAvx2(const char* fr
             for (uint64_t bits = found[i].Bits; bits != 0; bits &= bits - 1) {
                 const char* q = found[i].At + __builtin_ctzll(bits);
                 // A line feed begins no word: a mark, or nothing.
-                if (*q != '\n' && ComparedAt(q)) places.push_back(static_cast<uint32_t>(q - base));
+                if (*q != '\n' && KeptAt(q, to)) places.push_back(static_cast<uint32_t>(q - base));
                 if (q < marksFrom) continue;
                 if (Watching ? bytescan::IsLineMark(q, to, Marks.First, Marks.Second, word) : *q == 0x1A) {
                     marks.push_back(static_cast<uint32_t>(q - base));

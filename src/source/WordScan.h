@@ -95,12 +95,13 @@ public:
     // Surveys whole blocks of [from, to), none of whose tests reads a byte
     // at or beyond `to`, from `from` on: every place that the vector search
     // compares whole (a word's first two characters, a stray CR; not an
-    // occurrence that a shape passes over) is appended to `places`, and
+    // occurrence that a shape passes over), less those whose third
+    // character shows they hold no word, is appended to `places`, and
     // every mark at or after `marksFrom` to `marks`, each in order, as
     // offsets from `base`; it stops after the block that holds a Ctrl-Z
     // (the last mark: the text ends there) and gives the end of the bytes
-    // surveyed. So the places before that end are the search's, and the
-    // marks the watch's; the rest of [from, to) is left to Find and to
+    // surveyed. So the places before that end hold every one where the
+    // search finds something, and the marks are the watch's; the rest of [from, to) is left to Find and to
     // bytescan::FindLineMark. It gives `from` where it Surveys nothing.
     const char* Survey(const char* from, const char* marksFrom, const char* to, std::vector<uint32_t>& places,
                        std::vector<uint32_t>& marks, const char* base) const;
@@ -136,9 +137,11 @@ private:
     template <bool Watching>
     const char* SurveyAvx2(const char* from, const char* marksFrom, const char* to, std::vector<uint32_t>& places,
                            std::vector<uint32_t>& marks, const char* base) const;
-    // Whether the vector search compares the place p whole (p's tests read
-    // no byte at or beyond the text's end).
-    bool ComparedAt(const char* p) const;
+    // Whether the survey keeps the place p of the text that ends at `to`:
+    // one that the vector search compares whole (p's tests read no byte at
+    // or beyond the text's end) and whose third character, where the word
+    // has one and it stands before `to`, is the word's.
+    bool KeptAt(const char* p, const char* to) const;
     void MakeSurveyPlan();
 
     // What the vector searches compare, made whenever the words or the
@@ -150,6 +153,8 @@ private:
         char First[MaxWords] = {};
         char Second[MaxWords] = {};
         bool HasSecond[MaxWords] = {};
+        char Third[MaxWords] = {};
+        bool HasThird[MaxWords] = {};
         bool OneChar = false;  // some word has one character
         char Shape[Shapes][ShapeSlots] = {};
         size_t ShapeAt[Shapes][ShapeSlots] = {};

@@ -306,6 +306,30 @@ TEST(WordScanTest, SurveyGivesWhatBothSearchesGive) {
     }
 }
 
+// A place whose word's third character would stand at the end of the text
+// is kept on its first two (the word may go on in the bytes that follow),
+// and that byte is not read: at every start, one of the survey's blocks
+// ends there.
+TEST(WordScanTest, SurveyKeepsAPlaceAtTheEndOnItsFirstTwoCharacters) {
+    TWordScan scan;
+    scan.Add("RSEG");
+    scan.Add("END");
+    scan.SetLineMarks({false, 0, 0, 0, 0});
+    if (!scan.Surveys()) GTEST_SKIP() << "no survey without AVX2";
+    const std::string text = std::string(98, 'x') + "EN";
+    testsupport::TGuardedBytes guarded(text.size());
+    bool endSurveyed = false;
+    for (size_t from = 0; from < 64; ++from) {
+        const char* begin = guarded.Place(text.data(), text.size());
+        std::vector<uint32_t> places, marks;
+        const char* end = scan.Survey(begin + from, begin + from, begin + text.size(), places, marks, begin);
+        const bool surveyed = end > begin + text.size() - 2;
+        EXPECT_EQ(places, surveyed ? std::vector<uint32_t>{98} : std::vector<uint32_t>{}) << "from " << from;
+        endSurveyed = endSurveyed || surveyed;
+    }
+    EXPECT_TRUE(endSurveyed);
+}
+
 // The survey tells a pair of bytes by its second's low four bits: words
 // whose pairs share them, with each other, with the watch's marks or with a
 // CR before a line feed, a second character from 0x80 up, a word of one
