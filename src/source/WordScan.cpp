@@ -147,7 +147,7 @@ bool TWordScan::KeptAt(const char* p, const char* to) const {
     const bool shaped = ShapeWord < Words;
     for (size_t i = 0; i < Words; ++i) {
         if (p[0] != Plan.First[i] || p[1] != Plan.Second[i]) continue;
-        if (Plan.HasThird[i] && p + 2 < to && p[2] != Plan.Third[i]) continue;
+        if (Plan.HasThird[i] && to - p > 2 && p[2] != Plan.Third[i]) continue;
         if (!shaped || i != 0) return true;
         bool dropped = false;
         for (size_t k = 0; k < Shapes; ++k) {
