@@ -408,9 +408,10 @@ alignas(16) constexpr char kCrOrCtrlZ[16] = {'\x80', '\x80', '\x80', '\x80', '\x
 // pair begins with 0x0B). Every CR and Ctrl-Z is found by a lookup of its
 // own low four bits; a CR before a line feed is one of the pairs too, so
 // that the two cancel and only a stray CR is left. So 32 places cost three
-// loads and eleven instructions, against about thirty-four for the word search and the
-// watch's search each on its own. It calls nothing, so that its vectors
-// stay in registers. With `half`, one step of 32 places instead.
+// loads and twelve instructions (nine where no lines are watched), against
+// about thirty-four for the word search and the watch's search each on its
+// own. It calls nothing, so that its vectors stay in registers. With
+// `half`, one step of 32 places instead.
 template <bool Watching>
 __attribute__((target("avx2"), noinline)) size_t HitSteps(const char* p, size_t steps, bool half,
                                                          const char* pairFirst, const char* pairSecond,
