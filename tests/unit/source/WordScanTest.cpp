@@ -211,7 +211,7 @@ std::string RandomSurveyText(std::mt19937& random, size_t length) {
         "\n; char x[2] = {1, 2};", "\n; void main(void)", "\n; {", "\n;\t", "\n; \tx = 1;", "\n;  #define N 5",
         "#define", "#d", "\n; SOURCE LINE # 3", "\n?C0001:", "\n\tRSEG  ?PR?main?MAIN", "\n\tRSEG\t?C_INITSEG",
         "\nRSEG  ?C_", "?C_INITSEG SEGMENT CODE", "; END OF main", "\tEND", "extern ", "ex", "EN", "RS", "\r\n",
-        "\n; Alpha = 1;", "\n; z;", "\n; @", "END\t\t?PR", "extern\t?PR?",
+        "\n; Alpha = 1;", "\n; z;", "\n; @", "END\t\t?PR", "extern\t?PR?", "RSX",
         "\r", "\n", "\x1A", "\xE8\xAF\xAD", "\tMOV  \tA,R7", "x", " ", ";"};
     return RandomParts(parts, random, length);
 }
@@ -228,6 +228,7 @@ TEST(WordScanTest, SurveyGivesWhatBothSearchesGive) {
     const std::vector<TSet> sets = {
         {{"RSEG", "END", "extern "}, {SkipsOtherSegments, {"RSEG", "\t?", "C_"}, {"RSEG", "  ?", "C_"}}},
         {{"RSEG", "END"}, {}},
+        {{"RSEG", "RSX", "END"}, {}},  // two words of one pair
         {{"extern "}, {}},
         {{}, {}},
     };
