@@ -405,7 +405,7 @@ alignas(16) constexpr char kCrOrCtrlZ[16] = {'\x80', '\x80', '\x80', '\x80', '\x
 // feed (a third of the blocks hold one with a ';' after it) counts only
 // when a byte from 'A' up stands three bytes on, as in a line "; name"
 // (the bytes below 0x0C that none follows are raised to 0x0B first, and no
-// pair begins with 0x0B). Every CR and Ctrl-Z is found by a lookup of its
+// pair but the line feed's begins below 0x0C). Every CR and Ctrl-Z is found by a lookup of its
 // own low four bits; a CR before a line feed is one of the pairs too, so
 // that the two cancel and only a stray CR is left. So 32 places cost three
 // loads and twelve instructions (nine where no lines are watched), against

@@ -90,7 +90,9 @@ public:
     void SetLineMarks(const TLineMarks& marks);
     // Whether Survey surveys anything: it needs AVX2, and words that each
     // have a second character, whose pairs of first and second characters,
-    // the marks' pairs among them, differ in the second's low four bits.
+    // the marks' pairs and a CR before a line feed among them, differ in
+    // the second's low four bits; no other pair may begin with a CR, a
+    // Ctrl-Z or, where lines are watched, a byte below 0x0C.
     bool Surveys() const;
     // Surveys whole blocks of [from, to), none of whose tests reads a byte
     // at or beyond `to`, from `from` on: every place that the vector search
@@ -98,11 +100,12 @@ public:
     // occurrence that a shape passes over), less those whose third
     // character shows they hold no word, is appended to `places`, and
     // every mark at or after `marksFrom` to `marks`, each in order, as
-    // offsets from `base`; it stops after the block that holds a Ctrl-Z
-    // (the last mark: the text ends there) and gives the end of the bytes
-    // surveyed. So the places before that end hold every one where the
-    // search finds something, and the marks are the watch's; the rest of [from, to) is left to Find and to
-    // bytescan::FindLineMark. It gives `from` where it Surveys nothing.
+    // offsets from `base`; it stops just after a Ctrl-Z (the last mark: the
+    // text ends there) and gives the end of the bytes surveyed. So the
+    // places before that end hold every one where the search finds
+    // something, and the marks are the watch's; the rest of [from, to) is
+    // left to Find and to bytescan::FindLineMark. It gives `from` where it
+    // Surveys nothing.
     const char* Survey(const char* from, const char* marksFrom, const char* to, std::vector<uint32_t>& places,
                        std::vector<uint32_t>& marks, const char* base) const;
 
