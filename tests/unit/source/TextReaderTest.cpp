@@ -330,6 +330,15 @@ TEST(ReadPieceHoldingTest, ANewSearchFindsWhatTheLastOneLeftOut) {
         EXPECT_STREQ(buffer, "\tEND x\n");
         ASSERT_TRUE(third->ReadPieceHolding(buffer, sizeof buffer, {"extern "}, nullptr, OtherSegments()));
         EXPECT_STREQ(buffer, "\textern int x;\n") << watchLines;
+        // The same needles and shapes, no judgement of the occurrences.
+        auto fourth = TTextReader::Open(dir / "src");
+        if (watchLines) fourth->WatchLines(';', ' ', "#define", [](std::string_view) {});
+        ASSERT_TRUE(fourth->ReadPieceHolding(buffer, sizeof buffer, {"RSEG", "END"}, nullptr, OtherSegments()));
+        EXPECT_STREQ(buffer, "\tEND x\n");
+        TWordScan::TPassOver shapesOnly = OtherSegments();
+        shapesOnly.Skip = nullptr;
+        ASSERT_TRUE(fourth->ReadPieceHolding(buffer, sizeof buffer, {"RSEG", "END"}, nullptr, shapesOnly));
+        EXPECT_STREQ(buffer, "\tRSEG\t?PR?a\n") << watchLines;
     }
 }
 
